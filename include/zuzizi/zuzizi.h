@@ -1,0 +1,214 @@
+/* QV-Zuzizi: mathematical expression library, public C interface.
+ *
+ * Conventions:
+ * - Every function returns a status (0 success, otherwise one of QV_* below), a count, or nothing;
+ *   none of them throws or keeps a reference to caller memory.
+ * - Strings are NUL-terminated byte strings compared case-sensitively; a null string counts as the
+ *   empty string, and a null output pointer is never written through.
+ * - A pack is identified by its name or, when the name is empty, by the caller's integer handle.
+ * - While an evaluation runs, state-changing functions return QV_BUSY (the two guarded counts
+ *   return -1) and change nothing.
+ * - Names are at most 128 characters; listing slots are QV_SLOT_SIZE bytes.
+ */
+#ifndef ZUZIZI_ZUZIZI_H
+#define ZUZIZI_ZUZIZI_H
+
+#include <stdint.h>
+
+#if defined(ZUZIZI_BUILDING)
+#define QV_API __attribute__((visibility("default")))
+#else
+#define QV_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status codes. */
+enum {
+    QV_OK = 0,
+    QV_OUT_OF_MEMORY = 1,
+    QV_BUSY = 2,
+    QV_STOPPED = 3,
+    QV_RESERVED_NAME = 16,
+    QV_NAME_TOO_LONG = 17,
+    QV_FORBIDDEN_CHARACTER = 18,
+    QV_IDENTITY_TAKEN = 256,
+    QV_PACK_NOT_FOUND = 257,
+    QV_SOURCE_NOT_FOUND = 258,
+    QV_DESTINATION_NOT_FOUND = 259,
+    QV_SAME_PACK = 260,
+    QV_SOURCE_EMPTY = 261,
+    QV_DESTINATION_EMPTY = 262,
+    QV_MERGE_FAILED = 263,
+    QV_EMPTY_NAME = 768,
+    QV_USER_FUNCTION_NAME = 769,
+    QV_EMPTY_EXPRESSION = 770,
+    QV_UNBALANCED_PARENTHESES = 771,
+    QV_DUPLICATE_NAME = 772,
+    QV_STATEMENT_NOT_FOUND = 773,
+    QV_EMPTY_TEXT = 774,
+    QV_MISSING_EQUALS = 775,
+    QV_MISPLACED_SEPARATOR = 776,
+    QV_POSITION_OUT_OF_RANGE = 777,
+    QV_NAME_IN_BOTH_PACKS = 778,
+    QV_BODY_HAS_SEVERAL_STATEMENTS = 780,
+    QV_FUNCTION_CYCLE = 781,
+    QV_EMPTY_PARENTHESES = 782,
+    QV_MINUS_INFINITY = 1024,
+    QV_PLUS_INFINITY = 1025,
+    QV_NOT_A_NUMBER = 1026,
+    QV_DIVISION_BY_ZERO = 1027,
+    QV_ROUND_DIGITS_OUT_OF_RANGE = 1028,
+    QV_REMAINDER_NOT_WHOLE = 1029,
+    QV_ACOSEC_DOMAIN = 1031,
+    QV_INTEGER_DIVISION_NOT_WHOLE = 1032,
+    QV_SECOND_DECIMAL_POINT = 1033,
+    QV_NUMBER_TOO_LONG = 1034,
+    QV_UNKNOWN_NAME = 1035,
+    QV_FUNCTION_WITHOUT_PARENTHESIS = 1036,
+    QV_SYNTAX_ERROR = 1038,
+    QV_RAND_BOUNDS_INVERTED = 1039,
+    QV_GAMMA_POLE = 1280,
+    QV_GAMMA_OVERFLOW = 1281,
+    QV_GAMMALN_DOMAIN = 1282,
+    QV_GAMMA_SERIES_NOT_CONVERGED = 1284,
+    QV_GAMMA_FRACTION_NOT_CONVERGED = 1285,
+    QV_GAMMA_LOWER_DOMAIN = 1286,
+    QV_GAMMA_UPPER_DOMAIN = 1287,
+    QV_BETA_FRACTION_NOT_CONVERGED = 1288,
+    QV_BETA_DOMAIN = 1289,
+    QV_DIGAMMA_TOO_LARGE = 1290,
+    QV_DIGAMMA_TOO_SMALL = 1291,
+    QV_DIGAMMA_POLE = 1292,
+    QV_DERIVATIVE_WITHOUT_PARENTHESIS = 1301,
+    QV_DERIVATIVE_METHOD_REJECTS_KIND = 1302,
+    QV_DERIVATIVE_COUNT_BELOW_ONE = 1304,
+    QV_DERIVATIVE_PARAMETER_TOO_SMALL = 1305,
+    QV_SYNTAX_ERROR_AT_DERIVATIVE = 1306,
+    QV_BAD_DECLARATION = 1317,
+    QV_EMPTY_PARAMETER = 1318,
+    QV_TOO_MANY_PARAMETERS = 1319,
+    QV_FUNCTION_IN_USE = 1320,
+    QV_SYNTAX_ERROR_AT_COMMA = 1321,
+    QV_BASE_OUT_OF_RANGE = 1360,
+    QV_DIGIT_NOT_IN_BASE = 1361,
+    QV_NO_DIGITS = 1362,
+    QV_WIDTH_INVALID = 1363,
+    QV_NEGATIVE_OUT_OF_RANGE = 1364,
+    QV_NUMERAL_TOO_LARGE = 1365,
+    QV_GRAY_NEGATIVE = 1366,
+    QV_INTEGRAL_WITHOUT_PARENTHESIS = 1536,
+    QV_INTEGRATION_TOLERANCE_TOO_SMALL = 1537,
+    QV_INTEGRATION_EXTRA_BELOW_ONE = 1538,
+    QV_INTEGRATION_METHOD_UNKNOWN = 1539,
+    QV_TRAPEZOID_NOT_CONVERGED = 1540,
+    QV_SIMPSON_NOT_CONVERGED = 1541,
+    QV_ROMBERG_NOT_CONVERGED = 1542,
+    QV_ROMBERG_EQUAL_STEP_FACTORS = 1543,
+    QV_INTEGRAL_LIMITS_NOT_INCREASING = 1544,
+    QV_SYNTAX_ERROR_AT_INTEGRAL = 1545,
+    QV_EI_DOMAIN = 1616,
+    QV_EI_NOT_CONVERGED = 1617,
+    QV_EN_DOMAIN = 1618,
+    QV_EN_NOT_CONVERGED = 1619,
+    QV_SI_CI_FRACTION_NOT_CONVERGED = 1620,
+    QV_CI_DOMAIN = 1621,
+    QV_INTEGRAL_SERIES_NOT_CONVERGED = 1622,
+    QV_CHI_DOMAIN = 1623,
+    QV_FRESNEL_FAILED = 1624,
+};
+
+/* Size of one slot of the user function and constant listings: at most 131 characters plus NUL. */
+#define QV_SLOT_SIZE 132
+
+/* Receives the status of a finished evaluation (on the worker thread), or QV_STOPPED from
+ * qvStopEvaluation (on the caller's thread). */
+typedef void (*EvaluationCallback)(int32_t status);
+
+/* One built-in constant; the caller points name at >= 10 bytes and description at >= 24. */
+typedef struct BuiltInConstantInfo {
+    int32_t category;
+    char* name;
+    double value;
+    char* description;
+} BuiltInConstantInfo;
+
+/* One built-in function; the caller points name at >= 10 bytes and description at >= 24. */
+typedef struct BuiltInFunctionInfo {
+    int32_t category;
+    char* name;
+    char* description;
+} BuiltInFunctionInfo;
+
+/* Packs. */
+QV_API int32_t qvDeclarePack(int32_t packHandle, const char* packName);
+QV_API int32_t qvGetNumPacks(void);
+QV_API int32_t qvDeletePack(int32_t packHandle, const char* packName);
+QV_API int32_t qvDeleteAllPacks(void);
+
+/* Copy, merge and insert: the first pack is the source, the second the destination. placement -1
+ * inserts before the anchor, any other value after it; position 0 selects the anchor by name. */
+QV_API int32_t qvCopyPack(int32_t sourceHandle, const char* sourceName, int32_t destinationHandle,
+                          const char* destinationName);
+QV_API int32_t qvMergePack(int32_t sourceHandle, const char* sourceName, int32_t destinationHandle,
+                           const char* destinationName);
+QV_API int32_t qvInsertPack(int32_t sourceHandle, const char* sourceName, int32_t destinationHandle,
+                            const char* destinationName, int32_t position, const char* anchorName,
+                            int32_t placement);
+
+/* Statements: text of the form "name=expression;name=expression". */
+QV_API int32_t qvAddExpression(int32_t packHandle, const char* packName, const char* text);
+QV_API int32_t qvSetExpression(int32_t packHandle, const char* packName, const char* text);
+QV_API int32_t qvSetExpressionCte(int32_t packHandle, const char* packName, const char* name,
+                                  double value);
+QV_API int32_t qvSetInitValue(int32_t packHandle, const char* packName, const char* name,
+                              double value);
+QV_API int32_t qvDeleteExpression(int32_t packHandle, const char* packName, const char* name);
+QV_API int32_t qvDeleteAllExpressions(int32_t packHandle, const char* packName);
+QV_API int32_t qvGetValue(int32_t packHandle, const char* packName, const char* name,
+                          double* value);
+
+/* Evaluation: returns 0 once the worker is started; the outcome arrives through the callback. */
+QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHandle,
+                                    const char* packName, const char* name);
+QV_API void qvStopEvaluation(void);
+
+/* User functions "f(x,y)=body" and user constants "c=body". */
+QV_API int32_t qvDeclareFunction(const char* declaration);
+QV_API int32_t qvSetFunction(const char* name, const char* body);
+QV_API int32_t qvDeleteFunction(const char* name);
+QV_API int32_t qvDeleteAllFunctions(void);
+QV_API int32_t qvGetNumFunctions(void);
+QV_API int32_t qvGetUserFunctions(char* heads, char** bodies);
+QV_API int32_t qvDeclareConstant(const char* declaration);
+QV_API int32_t qvSetConstant(const char* name, double value);
+QV_API int32_t qvSetConstantExpression(const char* name, const char* body);
+QV_API int32_t qvDeleteConstant(const char* name);
+QV_API int32_t qvDeleteAllConstants(void);
+QV_API int32_t qvGetNumConstants(void);
+QV_API int32_t qvGetUserConstants(char* heads, char** bodies);
+
+/* Built-in catalogue; these never look at the busy state. */
+QV_API int32_t qvGetNumBuiltInFunctions(void);
+QV_API int32_t qvGetNumBuiltInConstants(void);
+QV_API void qvGetBuiltInConstants(BuiltInConstantInfo* records);
+QV_API void qvGetBuiltInFunctions(BuiltInFunctionInfo* records);
+
+/* Numeral conversion. */
+QV_API int32_t qvBaseNumConvers(const char* input, int32_t inputBase, char* output,
+                                int32_t outputBase, int32_t width);
+QV_API int32_t qvGrayConversion(const char* input, char* output, int32_t base, int32_t mode);
+
+/* Settings. */
+QV_API int32_t qvSetAngleMode(int32_t mode);
+QV_API int32_t qvSetDerivativeMethod(int32_t method, double parameter, double count);
+QV_API int32_t qvSetIntegrationMethod(int32_t method, double tolerance, int32_t count,
+                                      int32_t extra);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZUZIZI_ZUZIZI_H */

@@ -1,0 +1,49 @@
+// The fixed vocabulary of built-in constants and functions, and the signatures every built-in implements.
+#pragma once
+
+#include <cstdint>
+
+#include "api/error_code.h"
+
+namespace zuzizi {
+
+// Every built-in takes its arguments in written order and a status last. It writes kOk on success;
+// on failure it writes a nonzero code and returns 0 unless its own contract says otherwise.
+using BuiltInFn1 = double (*)(double x, ErrorCode& status);
+using BuiltInFn2 = double (*)(double x, double y, ErrorCode& status);
+using BuiltInFnRealInt = double (*)(double x, std::int32_t n, ErrorCode& status);
+using BuiltInFn3 = double (*)(double x, double y, double z, ErrorCode& status);
+
+enum class BuiltInCategory : std::int32_t {
+    kTrigo = 1,
+    kHiper = 2,
+    kExpo = 3,
+    kGamma = 4,
+    kIntegral = 5,
+    kOthers = 6,
+};
+
+struct BuiltInConstantEntry {
+    BuiltInCategory category;
+    const char* name;  // nullptr ends the table
+    double value;
+    const char* description;
+};
+
+template <class Fn>
+struct BuiltInFunctionEntry {
+    BuiltInCategory category;
+    const char* name;  // nullptr ends the table
+    Fn entry;
+    const char* description;
+};
+
+// The five tables, each ended by a record whose name is nullptr. Within a table the order is by
+// category, then by name without regard to case; the host listings and the symbol table share it.
+extern const BuiltInConstantEntry kBuiltInConstants[];
+extern const BuiltInFunctionEntry<BuiltInFn1> kBuiltInFunctions1[];
+extern const BuiltInFunctionEntry<BuiltInFn2> kBuiltInFunctions2[];
+extern const BuiltInFunctionEntry<BuiltInFn3> kBuiltInFunctions3[];
+extern const BuiltInFunctionEntry<BuiltInFnRealInt> kBuiltInFunctionsRealInt[];
+
+}  // namespace zuzizi

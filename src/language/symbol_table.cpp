@@ -1,0 +1,117 @@
+// Symbol tables: insertion-ordered list of symbols with a hashed name index.
+#include "language/symbol_table.h"
+
+#include <new>
+
+#include "api/context.h"
+
+namespace zuzizi {
+
+Symbol* SymbolTable::find(std::string_view name) const noexcept
+{
+    auto found = index_.find(name);
+    return found == index_.end() ? nullptr : &*found->second;
+}
+
+Symbol* SymbolTable::lookup(std::string_view name, ErrorCode& status) const noexcept
+{
+    Symbol* symbol = find(name);
+    status = symbol != nullptr ? ErrorCode::kSymbolFound : ErrorCode::kSymbolNotFound;
+    return symbol;
+}
+
+Symbol* SymbolTable::insert(std::string_view name, TokenKind kind, SymbolValue value,
+                            ErrorCode& status) noexcept
+{
+    if (find(name) != nullptr) {
+        status = ErrorCode::kSymbolFound;
+        return nullptr;
+    }
+    try {
+        symbols_.push_back(Symbol{std::string(name), kind, value});
+    } catch (const std::bad_alloc&) {
+        status = ErrorCode::kOutOfMemory;
+        return nullptr;
+    }
+    auto last = std::prev(symbols_.end());
+    try {
+        index_.emplace(std::string_view(last->name), last);
+    } catch (const std::bad_alloc&) {
+        symbols_.pop_back();
+        status = ErrorCode::kOutOfMemory;
+        return nullptr;
+    }
+    status = ErrorCode::kOk;
+    return &*last;
+}
+
+bool SymbolTable::remove(std::string_view name, ErrorCode& status) noexcept
+{
+    auto found = index_.find(name);
+    if (found == index_.end()) {
+        status = ErrorCode::kSymbolNotFound;
+        return false;
+    }
+    auto node = found->second;
+    index_.erase(found);
+    symbols_.erase(node);
+    status = ErrorCode::kOk;
+    return true;
+}
+
+void SymbolTable::clear() noexcept
+{
+    index_.clear();
+    symbols_.clear();
+}
+
+bool SymbolTable::copyFrom(const SymbolTable& source, ErrorCode& status) noexcept
+{
+    if (&source == this) {
+        status = ErrorCode::kOk;
+        return true;
+    }
+    clear();
+    for (const Symbol& symbol : source) {
+        if (insert(symbol.name, symbol.kind, symbol.value, status) == nullptr) {
+            clear();
+            return false;
+        }
+    }
+    status = ErrorCode::kOk;
+    return true;
+}
+
+namespace {
+
+template <class Entry>
+bool insertFunctions(SymbolTable& table, const Entry* entries, TokenKind kind, ErrorCode& status)
+{
+    for (const Entry* entry = entries; entry->name != nullptr; ++entry) {
+        if (table.insert(entry->name, kind, entry->entry, status) == nullptr) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool loadBuiltInSymbols(SymbolTable& table, ErrorCode& status) noexcept
+{
+    table.clear();
+    for (const BuiltInConstantEntry* entry = kBuiltInConstants; entry->name != nullptr; ++entry) {
+        if (table.insert(entry->name, TokenKind::CONST, entry->value, status) == nullptr) {
+            return false;
+        }
+    }
+    return insertFunctions(table, kBuiltInFunctions1, TokenKind::FNCT1, status) &&
+           insertFunctions(table, kBuiltInFunctions2, TokenKind::FNCT2, status) &&
+           insertFunctions(table, kBuiltInFunctionsRealInt, TokenKind::FNCTRI, status) &&
+           insertFunctions(table, kBuiltInFunctions3, TokenKind::FNCT3, status);
+}
+
+bool isReservedName(std::string_view name) noexcept
+{
+    return name == "E" || context().builtIns.find(name) != nullptr;
+}
+
+}  // namespace zuzizi

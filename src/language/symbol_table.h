@@ -1,0 +1,106 @@
+// Symbol tables: names mapped to token kinds and values, in insertion order, with hashed lookup.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+
+#include "api/error_code.h"
+#include "builtins/catalogue.h"
+
+namespace zuzizi {
+
+// ORDER: the codes are the grammar's terminal numbers and are stored in symbols.
+enum class TokenKind : std::int32_t {
+    NUM = 257,     // number literal (never stored)
+    VAR = 258,     // assignable variable, holds a double
+    CONST = 259,   // built-in constant, holds a double
+    UFUNC0 = 260,  // user function without parameters or user constant, used bare
+    FNCT1 = 261,   // built-in of one real argument
+    FNCT2 = 262,   // built-in of two real arguments
+    FNCTRI = 263,  // built-in of a real and an integer argument
+    FNCT3 = 264,   // built-in of three real arguments
+    UFUNC1 = 265,  // user function with one parameter
+    UFUNC2 = 266,
+    UFUNC3 = 267,
+    NEG = 268,  // precedence of unary minus only
+};
+
+constexpr bool isFunctionKind(TokenKind kind) noexcept
+{
+    return kind >= TokenKind::FNCT1 && kind <= TokenKind::UFUNC3;
+}
+
+// The value slot: a double for VAR and CONST, the implementation for FNCT*, nothing for user
+// functions and constants.
+using SymbolValue =
+    std::variant<std::monostate, double, BuiltInFn1, BuiltInFn2, BuiltInFnRealInt, BuiltInFn3>;
+
+struct Symbol {
+    std::string name;
+    TokenKind kind;
+    SymbolValue value;
+};
+
+// Names are unique within a table and kept in insertion order. Lookups are hashed; the addresses of
+// symbols stay valid until they are removed.
+class SymbolTable {
+public:
+    SymbolTable() = default;
+    SymbolTable(const SymbolTable&) = delete;
+    SymbolTable& operator=(const SymbolTable&) = delete;
+    SymbolTable(SymbolTable&&) noexcept = default;
+    SymbolTable& operator=(SymbolTable&&) noexcept = default;
+
+    // The symbol named `name`, or nullptr; no status.
+    [[nodiscard]] Symbol* find(std::string_view name) const noexcept;
+
+    // As find, with status kSymbolFound or kSymbolNotFound.
+    [[nodiscard]] Symbol* lookup(std::string_view name, ErrorCode& status) const noexcept;
+
+    // Appends a new symbol. A name already present gives nullptr with kSymbolFound and leaves the
+    // existing symbol alone; exhausted memory gives nullptr with kOutOfMemory and changes nothing.
+    Symbol* insert(std::string_view name, TokenKind kind, SymbolValue value,
+                   ErrorCode& status) noexcept;
+
+    // Removes the symbol; false with kSymbolNotFound when the name is absent.
+    bool remove(std::string_view name, ErrorCode& status) noexcept;
+
+    void clear() noexcept;
+
+    // Makes this table a copy of `source`, in source order. On kOutOfMemory the table is left empty.
+    [[nodiscard]] bool copyFrom(const SymbolTable& source, ErrorCode& status) noexcept;
+
+    [[nodiscard]] std::size_t size() const noexcept { return symbols_.size(); }
+    [[nodiscard]] bool empty() const noexcept { return symbols_.empty(); }
+    auto begin() const noexcept { return symbols_.begin(); }
+    auto end() const noexcept { return symbols_.end(); }
+
+private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept
+        {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+
+    // The keys view the names held by the list nodes, which never move.
+    mutable std::list<Symbol> symbols_;
+    std::unordered_map<std::string_view, std::list<Symbol>::iterator, NameHash, std::equal_to<>>
+        index_;
+};
+
+// Fills `table` with every built-in constant and function, constants first, then the functions of
+// one, two, real-and-integer and three arguments, each group in catalogue order.
+[[nodiscard]] bool loadBuiltInSymbols(SymbolTable& table, ErrorCode& status) noexcept;
+
+// True for a built-in name and for "E", the exponent operator.
+[[nodiscard]] bool isReservedName(std::string_view name) noexcept;
+
+}  // namespace zuzizi
