@@ -1,7 +1,10 @@
 // Pack evaluation driver: joins a pack's statements into one text and parses it; calls user functions.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "api/error_code.h"
@@ -9,11 +12,37 @@
 
 namespace zuzizi {
 
+// User-function calls nest (a body calling another function, a derivative or integral of a user
+// function); deeper nesting than this fails with kOutOfMemory, as does a call made with less than
+// kStackReserve bytes left on the calling thread's stack.
+inline constexpr int kMaxCallDepth = 10000;
+inline constexpr std::size_t kStackReserve = std::size_t{1} << 20;
+
+// The worker's request: finds the host pack (kPackNotFound) and its statement `statementName`
+// (kStatementNotFound), refuses user functions that call each other in a cycle (kFunctionCycle,
+// or kOutOfMemory from the check), then evaluates the pack up to that statement.
+[[nodiscard]] bool evaluateToStatement(Workspace& workspace, std::int32_t packHandle,
+                                       std::string_view packName, std::string_view statementName,
+                                       ErrorCode& status) noexcept;
+
+// Evaluates the statements of `pack` from the first through the first one named `target`
+// (kStatementNotFound when there is none) in one parse. Values assigned before a failure stay.
+[[nodiscard]] bool evaluatePack(Pack& pack, PackList& functionPacks, std::string_view target,
+                                ErrorCode& status) noexcept;
+
+// Writes "name=text;" for the statements of `pack` from the first through the first one named
+// `target` into `buffer`, replacing its content, or fails with kStatementNotFound. Throws only
+// std::bad_alloc.
+[[nodiscard]] bool buildStatementText(const Pack& pack, std::string_view target,
+                                      std::string& buffer, ErrorCode& status);
+
 // Evaluates the user function or user constant `name` (its internal pack in `functionPacks`) at
-// `arguments` (0 to 3 values, written into its parameter statements as text) and stores the body's
-// value in `result`. Codes of the nested parse pass through unchanged.
+// `arguments` (0 to 3 values, written into its first statements as "%.15G" text) and stores the
+// body's value in `result`. No such function: kPackNotFound; a missing parameter or body
+// statement: kStatementNotFound; nesting too deep or no room for a text: kOutOfMemory. Codes of the
+// nested parse pass through unchanged.
 [[nodiscard]] bool callUserFunction(PackList& functionPacks, std::string_view name,
                                     std::span<const double> arguments, double& result,
-                                    ErrorCode& status);
+                                    ErrorCode& status) noexcept;
 
 }  // namespace zuzizi

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <string_view>
 
 #include "language/symbol_table.h"
 
@@ -32,6 +33,10 @@ struct Pack {
 };
 
 using PackList = std::list<Pack>;
+
+// The name of the statement that holds the body of a user function or user constant, after its
+// parameter statements, in its internal pack.
+inline constexpr std::string_view kResultName = "qvzUserFunctionValue";
 
 // The root of all packs: the host's packs, and the internal packs of user functions and constants,
 // each list in declaration order.

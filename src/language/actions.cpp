@@ -1,0 +1,273 @@
+// Evaluation actions: arithmetic, assignments, built-in and user-function calls, calculus.
+#include "language/actions.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <span>
+
+#include "builtins/gamma_beta.h"
+#include "calculus/derivative.h"
+#include "calculus/integral.h"
+#include "language/driver.h"
+#include "workspace/statements.h"
+
+namespace zuzizi {
+namespace {
+
+// 2^-52: a divisor of smaller magnitude counts as zero.
+constexpr double kZeroMagnitude = 2.220446049250313e-16;
+
+bool fail(ParseContext& ctx, ErrorCode code) noexcept
+{
+    if (ctx.status == ErrorCode::kOk) ctx.status = code;
+    return false;
+}
+
+bool finish(ParseContext& ctx, double value, double& result) noexcept
+{
+    ErrorCode code = checkFinite(value);
+    if (code != ErrorCode::kOk) return fail(ctx, code);
+    result = value;
+    return true;
+}
+
+// A callee's value, or its status when it failed (a failure without a code counts as 1).
+bool finishCall(ParseContext& ctx, bool succeeded, ErrorCode status, double value,
+                double& result) noexcept
+{
+    if (!succeeded || status != ErrorCode::kOk) {
+        return fail(ctx, status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory);
+    }
+    return finish(ctx, value, result);
+}
+
+bool isWhole(double x) noexcept { return std::trunc(x) == x; }
+
+template <class Fn>
+Fn entryOf(const Symbol* symbol) noexcept
+{
+    const Fn* entry = std::get_if<Fn>(&symbol->value);
+    return entry != nullptr ? *entry : nullptr;
+}
+
+// A built-in's value; a symbol without an implementation is not callable.
+template <class Fn, class... Args>
+bool applyBuiltIn(ParseContext& ctx, const Symbol* symbol, double& result, Args... args) noexcept
+{
+    Fn entry = entryOf<Fn>(symbol);
+    if (entry == nullptr) return fail(ctx, ErrorCode::kUnknownName);
+    ErrorCode status = ErrorCode::kOk;
+    double value = entry(args..., status);
+    return finishCall(ctx, true, status, value, result);
+}
+
+}  // namespace
+
+int readToken(ParseContext& ctx, TokenValue& value) noexcept
+{
+    ErrorCode status = ErrorCode::kOk;
+    std::int32_t code = nextToken(value, ctx.pack.symbols, ctx.text, ctx.lexer, status);
+    if (status != ErrorCode::kOk) {
+        fail(ctx, status);
+        return kLexicalError;
+    }
+    if (code == kEndOfText) {
+        code = ctx.lineFeedRead ? 0 : '\n';
+        ctx.lineFeedRead = true;
+    }
+    ctx.lookahead = code;
+    return code;
+}
+
+ErrorCode syntaxErrorStatus(std::int32_t lookahead) noexcept
+{
+    switch (lookahead) {
+        case '$': return ErrorCode::kSyntaxErrorAtIntegral;
+        case '\'': return ErrorCode::kSyntaxErrorAtDerivative;
+        case ',': return ErrorCode::kSyntaxErrorAtComma;
+        default: return ErrorCode::kSyntaxError;
+    }
+}
+
+void reportSyntaxError(ParseContext& ctx) noexcept { fail(ctx, syntaxErrorStatus(ctx.lookahead)); }
+
+void reportStacksExhausted(ParseContext& ctx) noexcept { fail(ctx, ErrorCode::kOutOfMemory); }
+
+ErrorCode checkFinite(double value) noexcept
+{
+    if (std::isnan(value)) return ErrorCode::kNotANumber;
+    if (std::isinf(value)) return value < 0 ? ErrorCode::kMinusInfinity : ErrorCode::kPlusInfinity;
+    return ErrorCode::kOk;
+}
+
+bool number(ParseContext& ctx, double literal, double& result) noexcept
+{
+    return finish(ctx, literal, result);
+}
+
+bool constant(ParseContext& ctx, const Symbol* symbol, double& result) noexcept
+{
+    const double* value = std::get_if<double>(&symbol->value);
+    return finish(ctx, value != nullptr ? *value : 0.0, result);
+}
+
+bool variable(ParseContext& ctx, const Symbol* symbol, double& result) noexcept
+{
+    return constant(ctx, symbol, result);
+}
+
+bool assignVariable(ParseContext& ctx, Symbol* symbol, double value, double& result) noexcept
+{
+    symbol->value = value;
+    if (Expression* statement = findExpression(ctx.pack, symbol->name)) statement->value = value;
+    return finish(ctx, value, result);
+}
+
+bool callBuiltIn(ParseContext& ctx, const Symbol* symbol, double x, double& result) noexcept
+{
+    return applyBuiltIn<BuiltInFn1>(ctx, symbol, result, x);
+}
+
+bool callBuiltIn(ParseContext& ctx, const Symbol* symbol, double x, double y,
+                 double& result) noexcept
+{
+    return applyBuiltIn<BuiltInFn2>(ctx, symbol, result, x, y);
+}
+
+bool callBuiltIn(ParseContext& ctx, const Symbol* symbol, double x, double y, double z,
+                 double& result) noexcept
+{
+    return applyBuiltIn<BuiltInFn3>(ctx, symbol, result, x, y, z);
+}
+
+std::int32_t saturatingTruncation(double n) noexcept
+{
+    constexpr double kLargest = std::numeric_limits<std::int32_t>::max();
+    constexpr double kSmallest = std::numeric_limits<std::int32_t>::min();
+    if (std::isnan(n)) return 0;
+    if (n >= kLargest) return std::numeric_limits<std::int32_t>::max();
+    if (n <= kSmallest) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(n);
+}
+
+bool callBuiltInRealInt(ParseContext& ctx, const Symbol* symbol, double x, double n,
+                        double& result) noexcept
+{
+    return applyBuiltIn<BuiltInFnRealInt>(ctx, symbol, result, x, saturatingTruncation(n));
+}
+
+bool callUser(ParseContext& ctx, const Symbol* symbol, std::initializer_list<double> arguments,
+              double& result) noexcept
+{
+    ErrorCode status = ErrorCode::kOk;
+    double value = 0.0;
+    bool succeeded = false;
+    try {
+        succeeded = callUserFunction(ctx.functionPacks, symbol->name,
+                                     std::span<const double>(arguments.begin(), arguments.size()),
+                                     value, status);
+    } catch (const std::bad_alloc&) {
+        status = ErrorCode::kOutOfMemory;
+    }
+    return finishCall(ctx, succeeded, status, value, result);
+}
+
+bool derivative(ParseContext& ctx, const Symbol* symbol, std::initializer_list<double> at,
+                double& result) noexcept
+{
+    ErrorCode status = ErrorCode::kOk;
+    double value = 0.0;
+    bool succeeded = false;
+    try {
+        succeeded = differentiate(ctx.functionPacks, *symbol,
+                                  std::span<const double>(at.begin(), at.size()), value, status);
+    } catch (const std::bad_alloc&) {
+        status = ErrorCode::kOutOfMemory;
+    }
+    return finishCall(ctx, succeeded, status, value, result);
+}
+
+bool integral(ParseContext& ctx, const Symbol* symbol, double lower, double upper,
+              double& result) noexcept
+{
+    ErrorCode status = ErrorCode::kOk;
+    double value = 0.0;
+    bool succeeded = false;
+    try {
+        succeeded = integrate(ctx.functionPacks, *symbol, lower, upper, value, status);
+    } catch (const std::bad_alloc&) {
+        status = ErrorCode::kOutOfMemory;
+    }
+    return finishCall(ctx, succeeded, status, value, result);
+}
+
+bool add(ParseContext& ctx, double a, double b, double& result) noexcept
+{
+    return finish(ctx, a + b, result);
+}
+
+bool subtract(ParseContext& ctx, double a, double b, double& result) noexcept
+{
+    return finish(ctx, a - b, result);
+}
+
+bool multiply(ParseContext& ctx, double a, double b, double& result) noexcept
+{
+    return finish(ctx, a * b, result);
+}
+
+bool divide(ParseContext& ctx, double a, double b, double& result) noexcept
+{
+    if (std::fabs(b) < kZeroMagnitude) return fail(ctx, ErrorCode::kDivisionByZero);
+    return finish(ctx, a / b, result);
+}
+
+bool integerDivide(ParseContext& ctx, double a, double b, double& result) noexcept
+{
+    if (!isWhole(a) || !isWhole(b)) return fail(ctx, ErrorCode::kIntegerDivisionNotWhole);
+    if (b == 0.0) return fail(ctx, ErrorCode::kDivisionByZero);
+    return finish(ctx, std::floor(a / b), result);
+}
+
+bool remainder(ParseContext& ctx, double a, double b, double& result) noexcept
+{
+    if (!isWhole(a) || !isWhole(b)) return fail(ctx, ErrorCode::kRemainderNotWhole);
+    if (b == 0.0) return fail(ctx, ErrorCode::kDivisionByZero);
+    // fmod is exact and keeps the sign of a; truncating (10r ± 5) / 10 gives r back, rounded the
+    // same way for remainders too large for 10r ± 5 to be exact.
+    double r = std::fmod(a, b);
+    double scaled = 10.0 * r;
+    scaled = r >= 0 ? scaled + 5.0 : scaled - 5.0;
+    return finish(ctx, std::trunc(scaled * 0.1), result);
+}
+
+bool negate(ParseContext& ctx, double a, double& result) noexcept { return finish(ctx, -a, result); }
+
+bool power(ParseContext& ctx, double a, double b, double& result) noexcept
+{
+    return finish(ctx, std::pow(a, b), result);
+}
+
+bool group(ParseContext& ctx, double a, double& result) noexcept { return finish(ctx, a, result); }
+
+bool scaleByPowerOfTen(ParseContext& ctx, double a, double b, double& result) noexcept
+{
+    double scale = std::pow(10.0, b);
+    return finish(ctx, a * scale, result);
+}
+
+bool powerOfTen(ParseContext& ctx, double b, double& result) noexcept
+{
+    return finish(ctx, std::pow(10.0, b), result);
+}
+
+bool factorial(ParseContext& ctx, double a, double& result) noexcept
+{
+    ErrorCode status = ErrorCode::kOk;
+    double value = builtinGamma(a + 1.0, status);
+    return finishCall(ctx, true, status, value, result);
+}
+
+}  // namespace zuzizi

@@ -1,0 +1,21 @@
+// Parse-and-evaluate: one pass of the grammar over a statement text, computing while parsing.
+#pragma once
+
+#include <string_view>
+
+#include "api/error_code.h"
+#include "workspace/pack.h"
+
+namespace zuzizi {
+
+// Parses `text` (statements "name=expression;" one after another; a final line feed is read after
+// it) and evaluates every rule as it is reduced, left to right. Assignments land in the pack's
+// symbol table and in its statement of the same name at once, so what was stored before a failure
+// stays. `functionPacks` serves the user-function calls, derivatives and integrals. The first
+// failure ends the parse: a lexer code, a syntax-error code (1545, 1306, 1321, 1038), an
+// arithmetic code, a callee's code unchanged, or kOutOfMemory when the stacks cannot grow.
+// Re-entrant: every parse keeps its state in its own frame.
+[[nodiscard]] bool parseAndEvaluate(PackList& functionPacks, Pack& pack, std::string_view text,
+                                    ErrorCode& status) noexcept;
+
+}  // namespace zuzizi
