@@ -56,13 +56,14 @@ private:
 
 thread_local int CallDepth::depth_ = 0;
 
-// Writes each argument, as text the lexer reads back, into the parameter statements in order.
+// Writes each argument, as text the lexer reads back, into the parameter statements in order. The
+// body statement is never taken for a parameter: more arguments than parameters change nothing.
 bool writeArguments(Pack& function, std::span<const double> arguments, ErrorCode& status) noexcept
 {
     std::size_t position = 1;
     for (double argument : arguments) {
         Expression* parameter = statementAt(function, position++);
-        if (parameter == nullptr) {
+        if (parameter == nullptr || parameter->name == kResultName) {
             status = ErrorCode::kStatementNotFound;
             return false;
         }

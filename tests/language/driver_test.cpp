@@ -1,0 +1,231 @@
+// Driver: statement text, evaluation up to a statement, user-function calls and their nesting.
+#include "language/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "language/test_pack.h"
+#include "workspace/statements.h"
+
+namespace zuzizi {
+namespace {
+
+using fixture::TestPack;
+
+TEST(Driver, StatementTextRunsThroughTheFirstTarget)
+{
+    TestPack test;
+    test.addStatement("a", "1");
+    test.addStatement("b", "a+1");
+    test.addStatement("c", "b*2");
+    test.addStatement("b", "7");
+    const struct {
+        const char* target;
+        int status;
+        const char* text;
+    } cases[] = {
+        {"a", 0, "a=1;"},
+        {"b", 0, "a=1;b=a+1;"},
+        {"c", 0, "a=1;b=a+1;c=b*2;"},
+        {"B", 773, "unchanged"},
+        {"", 773, "unchanged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::string buffer = "unchanged";
+        ErrorCode status = ErrorCode::kOk;
+        EXPECT_EQ(buildStatementText(test.pack, c.target, buffer, status), c.status == 0);
+        EXPECT_EQ(toInt(status), c.status);
+        EXPECT_EQ(buffer, c.text);
+    }
+}
+
+TEST(Driver, EvaluatesUpToTheTargetOnly)
+{
+    TestPack test;
+    test.addStatement("a", "1", -1);
+    test.addStatement("b", "a+1", -1);
+    Expression& c = test.addStatement("c", "b*2", -1);
+    ErrorCode status = ErrorCode::kOk;
+    ASSERT_TRUE(evaluatePack(test.pack, test.functionPacks, "b", status));
+    EXPECT_EQ(findExpression(test.pack, "a")->value, 1);
+    EXPECT_EQ(findExpression(test.pack, "b")->value, 2);
+    EXPECT_EQ(c.value, -1);
+    EXPECT_FALSE(test.has("c"));
+
+    EXPECT_FALSE(evaluatePack(test.pack, test.functionPacks, "d", status));
+    EXPECT_EQ(toInt(status), 773);
+
+    // A later evaluation starts from the values the previous one left.
+    findExpression(test.pack, "a")->text = "b*10";
+    ASSERT_TRUE(evaluatePack(test.pack, test.functionPacks, "c", status));
+    EXPECT_EQ(findExpression(test.pack, "a")->value, 20);
+    EXPECT_EQ(c.value, 42);
+}
+
+TEST(Driver, EvaluateToStatementFindsPackThenStatement)
+{
+    Workspace workspace;
+    Pack& named = workspace.packs.emplace_back();
+    named.name = std::string("P");
+    named.isNamed = true;
+    named.expressions.push_back(Expression{"a", "2", 0});
+    Pack& handled = workspace.packs.emplace_back();
+    handled.handle = 7;
+    handled.expressions.push_back(Expression{"a", "3", 0});
+    const struct {
+        std::int32_t handle;
+        const char* name;
+        const char* statement;
+        int status;
+        double a;
+    } cases[] = {
+        {0, "P", "a", 0, 2},     {7, "", "a", 0, 3},   {7, "P", "a", 0, 2},
+        {0, "Q", "a", 257, 0},   {8, "", "a", 257, 0}, {0, "p", "a", 257, 0},
+        {0, "P", "b", 773, 0},   {7, "", "A", 773, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.handle) + c.name + "/" + c.statement);
+        named.expressions.front().value = 0;
+        handled.expressions.front().value = 0;
+        ErrorCode status = ErrorCode::kOk;
+        EXPECT_EQ(evaluateToStatement(workspace, c.handle, c.name, c.statement, status),
+                  c.status == 0);
+        EXPECT_EQ(toInt(status), c.status);
+        EXPECT_EQ(named.expressions.front().value + handled.expressions.front().value, c.a);
+    }
+}
+
+TEST(Driver, UserFunctionCalls)
+{
+    const struct {
+        const char* text;
+        int status;
+        double y;
+    } cases[] = {
+        {"y=f(3);", 0, 9},
+        {"y=f(f(2));", 0, 16},  // the inner call completes before the outer writes its argument
+        {"y=f(-2)+h(5,2)*g(2,3,1);", 0, 25},
+        {"y=2c+c;", 0, 15},  // a user constant, used bare
+        {"y=inv(0);", 1027, 0},  // a failure in a body ends the caller's parse
+        {"y=inv(4)+stray(1);", 1035, 0},
+        {"y=h(1,2)+tooFew(1,2);", 773, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TestPack test;
+        test.addFunction("f", {"x"}, "x^2");
+        test.addFunction("h", {"a", "b"}, "a-b");
+        test.addFunction("g", {"a", "b", "z"}, "a*b+z");
+        test.addFunction("c", {}, "5", true);
+        test.addFunction("inv", {"x"}, "1/x");
+        test.addFunction("stray", {"x"}, "x+nowhere");
+        // Called with two arguments, it has one parameter statement; its body stays intact.
+        Pack& tooFew = test.addFunction("tooFew", {"x"}, "x");
+        test.pack.symbols.find("tooFew")->kind = TokenKind::UFUNC2;
+        ErrorCode status = ErrorCode::kOk;
+        test.pack.symbols.insert("y", TokenKind::VAR, -1.0, status);
+        EXPECT_EQ(test.evaluate(c.text), c.status);
+        EXPECT_EQ(test.value("y"), c.status == 0 ? c.y : -1.0);
+        EXPECT_EQ(tooFew.expressions.back().text, "x");
+    }
+}
+
+TEST(Driver, ArgumentsTravelAsFifteenDigitText)
+{
+    const struct {
+        const char* argument;
+        const char* text;
+        double x;
+    } cases[] = {
+        {"1/3", "0.333333333333333", 0.333333333333333},
+        {"1E15", "1E15", 1e15},
+        {"-1E15*1.5", "-1.5E15", -1.5e15},
+        {"0.00001", "1E-05", 1e-05},
+        {"0.0001", "0.0001", 0.0001},
+        {"123456789012345678", "1.23456789012346E17", 1.23456789012346e17},
+        {"-2", "-2", -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        TestPack test;
+        Pack& f = test.addFunction("f", {"x"}, "x");
+        std::string text = "y=f(";
+        text.append(c.argument).append(");");
+        ASSERT_EQ(test.evaluate(text), 0);
+        EXPECT_EQ(f.expressions.front().text, c.text);
+        EXPECT_DOUBLE_EQ(std::get<double>(f.symbols.find("x")->value), c.x);
+        EXPECT_DOUBLE_EQ(test.value("y"), c.x);
+    }
+}
+
+TEST(Driver, ParameterlessCallLeavesStatementsAlone)
+{
+    TestPack test;
+    Pack& c = test.addFunction("c", {}, "2+3", true);
+    ErrorCode status = ErrorCode::kOk;
+    double result = 0;
+    ASSERT_TRUE(callUserFunction(test.functionPacks, "c", {}, result, status));
+    EXPECT_EQ(result, 5);
+    ASSERT_EQ(c.expressions.size(), 1u);
+    EXPECT_EQ(c.expressions.front().text, "2+3");
+
+    EXPECT_FALSE(callUserFunction(test.functionPacks, "missing", {}, result, status));
+    EXPECT_EQ(toInt(status), 257);
+    EXPECT_FALSE(callUserFunction(test.functionPacks, "", {}, result, status));
+    EXPECT_EQ(toInt(status), 257);
+}
+
+std::string functionName(int i)
+{
+    std::string name(1, 'f');
+    name.append(std::to_string(i));
+    return name;
+}
+
+// f1(x)=f2(x)+1, ..., fn(x)=x; each internal pack knows only the next function.
+void addChain(TestPack& test, int length)
+{
+    for (int i = 1; i <= length; ++i) {
+        Pack& function = test.functionPacks.emplace_back();
+        function.kind = PackKind::kFunction;
+        function.name = functionName(i);
+        function.isNamed = true;
+        function.expressions.push_back(Expression{"x", "0", 0});
+        std::string next = functionName(i + 1);
+        std::string body = next;
+        body.append("(x)+1");
+        if (i == length) body = std::string("x");
+        function.expressions.push_back(Expression{std::string(kResultName), body, 0});
+        if (i < length) TestPack::insert(function, next, TokenKind::UFUNC1, std::monostate{});
+    }
+    TestPack::insert(test.pack, "f1", TokenKind::UFUNC1, std::monostate{});
+}
+
+TEST(Driver, ChainOfAThousandCallsEvaluates)
+{
+    TestPack test;
+    addChain(test, 1000);
+    ASSERT_EQ(test.evaluate("y=f1(5);"), 0);
+    EXPECT_EQ(test.value("y"), 1004);
+}
+
+TEST(Driver, ExcessiveNestingFailsWithoutCrashing)
+{
+    TestPack test;
+    addChain(test, 3 * kMaxCallDepth / 2);
+    int status = test.evaluate("y=f1(5);");
+    EXPECT_EQ(status, 1);
+
+    // A function calling itself without end meets the same guard; the guard is released again.
+    TestPack recursive;
+    recursive.addFunction("loop", {"x"}, "loop(x+1)");
+    recursive.addFunction("sq", {"x"}, "x*x");
+    EXPECT_EQ(recursive.evaluate("y=loop(1);"), 1);
+    EXPECT_EQ(recursive.evaluate("y=sq(3);"), 0);
+    EXPECT_EQ(recursive.value("y"), 9);
+}
+
+}  // namespace
+}  // namespace zuzizi
