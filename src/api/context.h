@@ -5,13 +5,28 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "api/error_code.h"
 #include "language/symbol_table.h"
+#include "zuzizi/zuzizi.h"
 
 namespace zuzizi {
 
 struct Workspace;
+struct WorkerRun;  // one started evaluation worker (api/worker.h)
+
+// The latest evaluation request, copied from the host's arguments before its worker starts and read
+// by that worker only. A name longer than any pack or statement name is only marked: it is never
+// cut short into a name that could match.
+struct EvaluationRequest {
+    std::int32_t packHandle = 0;
+    std::array<char, 132> packName{};
+    std::array<char, 132> statementName{};
+    bool packNameTooLong = false;
+    bool statementNameTooLong = false;
+};
 
 // Calculation settings; they change only through the guarded setting exports and keep their values
 // for the life of the library.
@@ -34,6 +49,12 @@ struct LibraryContext {
     std::unique_ptr<Workspace> workspace;
     SymbolTable builtIns;  // built-in constants and functions, filled at start-up
     Settings settings;
+
+    std::atomic<EvaluationCallback> callback{nullptr};  // of the latest evaluation request
+    EvaluationRequest request;
+    std::mutex workersMutex;                     // guards the two worker fields below
+    std::shared_ptr<WorkerRun> latestWorker;     // the most recently started worker, kept after it ends
+    std::vector<std::shared_ptr<WorkerRun>> unjoinedWorkers;  // started and not yet joined
 };
 
 // The single context of the process.

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "api/context.h"
+#include "api/worker.h"
 #include "workspace/pack.h"
 
 namespace zuzizi {
@@ -49,6 +50,8 @@ void shutDown() noexcept
 {
     LibraryContext& ctx = context();
     if (ctx.instanceCount == 0 || currentThreadId() != ctx.ownerThread) return;
+    // A running evaluation owns the workspace: stop it and wait for its end first.
+    stopAndJoinWorkers(ctx);
     ctx.workspace.reset();
     ctx.ownerThread = 0;
     ctx.instanceCount -= 1;
