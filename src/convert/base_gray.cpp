@@ -49,7 +49,8 @@ constexpr std::array<BaseDescriptor, kBaseCount> kBases = [] {
     std::array<BaseDescriptor, kBaseCount> bases{};
     for (std::size_t i = 0; i < kBaseCount; ++i) {
         const std::int32_t base = kSmallestBase + static_cast<std::int32_t>(i);
-        bases[i] = BaseDescriptor{base, kAlphabet.substr(0, static_cast<std::size_t>(base)),
+        bases[i] = BaseDescriptor{base,
+                                  kAlphabet.substr(0, static_cast<std::size_t>(base)),
                                   {kLargest32[i].digits.data(), kLargest32[i].length},
                                   {kLargest64[i].digits.data(), kLargest64[i].length}};
     }
@@ -62,9 +63,15 @@ bool fail(ErrorCode code, ErrorCode& status) noexcept
     return false;
 }
 
-bool isBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n'; }
+bool isBlank(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
-char upperCase(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char upperCase(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 // The value of an upper-case digit of the full alphabet, or -1 for any other character.
 int digitValue(char c) noexcept
@@ -130,8 +137,8 @@ bool validateNumeral(std::string_view input, std::int32_t base, SignRule sign, N
     }
     const std::string_view digits = work.digits();
     if (digits.empty()) return fail(ErrorCode::kNoDigits, status);
-    const bool foreign = std::any_of(digits.begin(), digits.end(),
-                                     [base](char c) { return !isDigitOf(c, base); });
+    const bool foreign =
+        std::any_of(digits.begin(), digits.end(), [base](char c) { return !isDigitOf(c, base); });
     if (foreign) return fail(ErrorCode::kDigitNotInBase, status);
     const std::string_view largest =
         range == NumeralRange::k32Bit ? descriptor->largest32 : descriptor->largest64;
@@ -144,11 +151,20 @@ bool validateNumeral(std::string_view input, std::int32_t base, SignRule sign, N
 bool widthMask(std::int32_t width, std::uint64_t& mask, ErrorCode& status) noexcept
 {
     switch (width) {
-        case 8: mask = 0xFFu; return true;
-        case 16: mask = 0xFFFFu; return true;
-        case 32: mask = 0xFFFFFFFFu; return true;
-        case 64: mask = std::numeric_limits<std::uint64_t>::max(); return true;
-        default: return fail(ErrorCode::kWidthInvalid, status);
+        case 8:
+            mask = 0xFFu;
+            return true;
+        case 16:
+            mask = 0xFFFFu;
+            return true;
+        case 32:
+            mask = 0xFFFFFFFFu;
+            return true;
+        case 64:
+            mask = std::numeric_limits<std::uint64_t>::max();
+            return true;
+        default:
+            return fail(ErrorCode::kWidthInvalid, status);
     }
 }
 
@@ -218,8 +234,7 @@ bool convertGray(std::string_view input, std::int32_t base, std::int32_t mode, N
                  ErrorCode& status) noexcept
 {
     Numeral numeral;
-    if (!validateNumeral(input, base, SignRule::kRefused, NumeralRange::k32Bit, numeral,
-                         status)) {
+    if (!validateNumeral(input, base, SignRule::kRefused, NumeralRange::k32Bit, numeral, status)) {
         return false;
     }
     std::uint64_t value = 0;

@@ -55,8 +55,8 @@ struct Numeral {
 
 // Normalises and validates `input` as a numeral of `base`. Spaces, tabs and line feeds are removed
 // wherever they stand and a-z are upper-cased. Fails, in this order, with kBaseOutOfRange (base
-// outside 2..16), kNumeralTooLarge (input longer than kLongestInput characters, refused before it is
-// copied), kGrayNegative (a leading "-" under SignRule::kRefused), kNoDigits, kDigitNotInBase (a
+// outside 2..16), kNumeralTooLarge (input longer than kLongestInput characters, refused before it
+// is copied), kGrayNegative (a leading "-" under SignRule::kRefused), kNoDigits, kDigitNotInBase (a
 // character outside the base's alphabet, a second "-" included) and kNumeralTooLarge (more digits
 // than the range's largest numeral, leading zeros counted, or the same count and a greater value).
 // `numeral` is written on success only.
@@ -108,7 +108,8 @@ struct Numeral {
 
 // Writes, in `base`, the Gray code of the unsigned 32-bit numeral `input` when `mode` is 0 or
 // positive, and the number whose Gray code it is when `mode` is negative. Fails with the codes of
-// validateNumeral against the 32-bit range, with no sign allowed. `text` is written on success only.
+// validateNumeral against the 32-bit range, with no sign allowed. `text` is written on success
+// only.
 [[nodiscard]] bool convertGray(std::string_view input, std::int32_t base, std::int32_t mode,
                                NumeralText& text, ErrorCode& status) noexcept;
 

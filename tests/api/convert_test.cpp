@@ -165,8 +165,7 @@ TEST(BaseConversion, ExamplesAndStatusesInCheckOrder)
             EXPECT_TRUE(untouched(buffer));
         }
         // Without an output the same checks run and give the same status.
-        EXPECT_EQ(qvBaseNumConvers(c.input, c.inputBase, nullptr, c.outputBase, c.width),
-                  c.status);
+        EXPECT_EQ(qvBaseNumConvers(c.input, c.inputBase, nullptr, c.outputBase, c.width), c.status);
     }
 }
 
@@ -258,8 +257,9 @@ TEST(NumeralConversion, InputLengthLimit)
     for (const LengthCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.input->size()) + (c.gray ? " gray" : " base"));
         Buffer buffer = markedBuffer();
-        const int status = c.gray ? qvGrayConversion(c.input->c_str(), buffer.data(), c.base, -1)
-                                  : qvBaseNumConvers(c.input->c_str(), c.base, buffer.data(), 16, 64);
+        const int status = c.gray
+                               ? qvGrayConversion(c.input->c_str(), buffer.data(), c.base, -1)
+                               : qvBaseNumConvers(c.input->c_str(), c.base, buffer.data(), 16, 64);
         EXPECT_EQ(status, c.status);
         if (c.status == 0) {
             expectWritten(buffer, c.expected);
@@ -317,8 +317,10 @@ std::string disguise(const std::string& numeral, std::mt19937_64& random)
 std::uint64_t randomValue(std::mt19937_64& random)
 {
     switch (random() % 4) {
-        case 0: return random() % 20;
-        case 1: return std::numeric_limits<std::uint64_t>::max() - random() % 3;
+        case 0:
+            return random() % 20;
+        case 1:
+            return std::numeric_limits<std::uint64_t>::max() - random() % 3;
         default: {
             const std::uint64_t bits = random();
             return bits >> (random() % 64);
@@ -358,8 +360,8 @@ TEST(BaseConversion, RandomNegativesAreTwosComplement)
                     width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
                 const std::uint64_t magnitude = 1 + randomValue(random) % mask;
                 const std::string input = std::string(1, '-') + spell(magnitude, from);
-                SCOPED_TRACE(input + " " + std::to_string(from) + "->" + std::to_string(to) +
-                             " w" + std::to_string(width));
+                SCOPED_TRACE(input + " " + std::to_string(from) + "->" + std::to_string(to) + " w" +
+                             std::to_string(width));
                 Buffer buffer = markedBuffer();
                 ASSERT_EQ(qvBaseNumConvers(input.c_str(), from, buffer.data(), to, width), 0);
                 expectWritten(buffer, spellTwoDigits((0 - magnitude) & mask, to));
