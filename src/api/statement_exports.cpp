@@ -69,8 +69,7 @@ QV_API int32_t qvDeleteAllExpressions(int32_t packHandle, const char* packName)
 }
 
 // A null `value` is not written through; the status is then that of the lookups.
-QV_API int32_t qvGetValue(int32_t packHandle, const char* packName, const char* name,
-                          double* value)
+QV_API int32_t qvGetValue(int32_t packHandle, const char* packName, const char* name, double* value)
 {
     return runGuarded([&](Workspace& workspace) {
         ErrorCode status = ErrorCode::kOk;

@@ -38,8 +38,8 @@ QV_API int32_t qvInsertPack(int32_t sourceHandle, const char* sourceName, int32_
     return runGuarded([&](Workspace& workspace) {
         ErrorCode status = ErrorCode::kOk;
         (void)insertPacks(workspace, sourceHandle, hostString(sourceName), destinationHandle,
-                          hostString(destinationName), position, hostString(anchorName),
-                          placement, status);
+                          hostString(destinationName), position, hostString(anchorName), placement,
+                          status);
         return status;
     });
 }

@@ -2,6 +2,8 @@
 #include "workspace/pack_transfer.h"
 
 #include <new>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "workspace/packs.h"
@@ -16,21 +18,60 @@ bool fail(ErrorCode& status, ErrorCode code) noexcept
     return false;
 }
 
-// Adds the statements of `from` at 1-based positions first to last (inclusive) to `to`.
-bool addRange(const Pack& from, std::size_t first, std::size_t last, Pack& to,
-              const PackList& functionPacks, ErrorCode& status) noexcept
-{
-    std::size_t position = 1;
-    for (const Expression& statement : from.expressions) {
-        if (position >= first && position <= last &&
-            addExpression(to, functionPacks, statement.name, statement.text, status) == nullptr) {
+// A pack built aside, with a hashed index of its statement names so that the duplicate check of
+// each staged statement costs no scan of the statements staged before it.
+class StagedPack {
+public:
+    // Starts empty with the identity and kind given and the user symbols of `functionPacks`.
+    bool start(const Pack& identity, const PackList& functionPacks, ErrorCode& status) noexcept
+    {
+        names_.clear();
+        return initPack(pack_, functionPacks, identity.handle, identity.name, identity.kind, false,
+                        status);
+    }
+
+    // Adds the statements of `from` at 1-based positions first to last, in order, with every
+    // check of addExpression. May throw std::bad_alloc, leaving the staged pack to be discarded.
+    bool addRange(const Pack& from, std::size_t first, std::size_t last,
+                  const PackList& functionPacks, ErrorCode& status)
+    {
+        std::size_t position = 1;
+        for (const Expression& statement : from.expressions) {
+            if (position >= first && position <= last && !add(statement, functionPacks, status)) {
+                return false;
+            }
+            ++position;
+        }
+        status = ErrorCode::kOk;
+        return true;
+    }
+
+    Pack& pack() noexcept { return pack_; }
+
+    // Gives `destination` the staged statements and symbol table; its identity stays its own.
+    void commitTo(Pack& destination) noexcept
+    {
+        names_.clear();
+        destination.expressions.swap(pack_.expressions);
+        destination.symbols = std::move(pack_.symbols);
+    }
+
+private:
+    bool add(const Expression& statement, const PackList& functionPacks, ErrorCode& status)
+    {
+        bool nameTaken = names_.contains(statement.name);
+        if (!checkNewStatement(functionPacks, statement.name, statement.text, nameTaken, status)) {
             return false;
         }
-        ++position;
+        const Expression& added =
+            pack_.expressions.emplace_back(Expression{statement.name, statement.text, 0.0});
+        names_.insert(added.name);  // the list node, and so the name, never moves
+        return true;
     }
-    status = ErrorCode::kOk;
-    return true;
-}
+
+    Pack pack_;
+    std::unordered_set<std::string_view> names_;
+};
 
 // True when some statement of `source` names a statement of `destination`.
 bool anyNameShared(const Pack& source, const Pack& destination) noexcept
@@ -66,16 +107,13 @@ bool copyPackContents(const Pack& source, Pack& destination, const PackList& fun
                       ErrorCode& status) noexcept
 {
     try {
-        Pack staged;
-        if (!initPack(staged, functionPacks, destination.handle, destination.name,
-                      destination.kind, false, status) ||
-            !addRange(source, 1, statementCount(source), staged, functionPacks, status) ||
-            !staged.symbols.copyFrom(source.symbols, status)) {
+        StagedPack staged;
+        if (!staged.start(destination, functionPacks, status) ||
+            !staged.addRange(source, 1, statementCount(source), functionPacks, status) ||
+            !staged.pack().symbols.copyFrom(source.symbols, status)) {
             return false;
         }
-        // The destination keeps its identity; only its contents are swapped in.
-        destination.expressions.swap(staged.expressions);
-        destination.symbols = std::move(staged.symbols);
+        staged.commitTo(destination);
     } catch (const std::bad_alloc&) {
         return fail(status, ErrorCode::kOutOfMemory);
     }
@@ -105,12 +143,22 @@ bool insertPackAt(const Pack& source, Pack& destination, const PackList& functio
     if (anyNameShared(source, destination)) return fail(status, ErrorCode::kNameInBothPacks);
     std::size_t count = statementCount(destination);
     if (before == 0 || before > count + 1) return fail(status, ErrorCode::kPositionOutOfRange);
-    Pack scratch;
-    return makeScratchPack(scratch, functionPacks, destination.kind, status) &&
-           addRange(destination, 1, before - 1, scratch, functionPacks, status) &&
-           addRange(source, 1, statementCount(source), scratch, functionPacks, status) &&
-           addRange(destination, before, count, scratch, functionPacks, status) &&
-           copyPackContents(scratch, destination, functionPacks, status);
+    try {
+        // Every statement passes the checks once on its way into the staged pack, which then
+        // becomes the destination's contents as a copy of it would.
+        StagedPack staged;
+        if (!staged.start(destination, functionPacks, status) ||
+            !staged.addRange(destination, 1, before - 1, functionPacks, status) ||
+            !staged.addRange(source, 1, statementCount(source), functionPacks, status) ||
+            !staged.addRange(destination, before, count, functionPacks, status)) {
+            return false;
+        }
+        staged.commitTo(destination);
+    } catch (const std::bad_alloc&) {
+        return fail(status, ErrorCode::kOutOfMemory);
+    }
+    status = ErrorCode::kOk;
+    return true;
 }
 
 bool copyPacks(Workspace& workspace, std::int32_t sourceHandle, std::string_view sourceName,

@@ -16,11 +16,26 @@ namespace zuzizi {
 namespace {
 
 // Character classes by explicit ASCII ranges: the host's locale must not change what a name is.
-constexpr bool isLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-constexpr bool isNameStart(char c) noexcept { return isLetter(c) || c == '_'; }
-constexpr bool isNameCharacter(char c) noexcept { return isNameStart(c) || isDigit(c); }
-constexpr bool isBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n'; }
+constexpr bool isLetter(char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+constexpr bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+constexpr bool isNameStart(char c) noexcept
+{
+    return isLetter(c) || c == '_';
+}
+constexpr bool isNameCharacter(char c) noexcept
+{
+    return isNameStart(c) || isDigit(c);
+}
+constexpr bool isBlank(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 constexpr std::string_view kOperatorCharacters = ".%=-+*/\\^;(),_'!$";
 
@@ -129,7 +144,10 @@ Expression* statementAt(Pack& pack, std::size_t position) noexcept
     return &*statement;
 }
 
-std::size_t statementCount(const Pack& pack) noexcept { return pack.expressions.size(); }
+std::size_t statementCount(const Pack& pack) noexcept
+{
+    return pack.expressions.size();
+}
 
 std::size_t statementPosition(const Pack& pack, std::string_view name) noexcept
 {
@@ -151,19 +169,22 @@ bool setExpressionText(Expression& statement, std::string_view text, ErrorCode& 
     return succeed(status);
 }
 
+bool checkNewStatement(const PackList& functionPacks, std::string_view name, std::string_view text,
+                       bool nameTaken, ErrorCode& status) noexcept
+{
+    if (!validateName(name, status)) return false;
+    if (findPack(functionPacks, 0, name) != nullptr) {
+        return fail(status, ErrorCode::kUserFunctionName);
+    }
+    if (nameTaken) return fail(status, ErrorCode::kDuplicateName);
+    return validateExpressionText(text, status);
+}
+
 Expression* addExpression(Pack& pack, const PackList& functionPacks, std::string_view name,
                           std::string_view text, ErrorCode& status) noexcept
 {
-    if (!validateName(name, status)) return nullptr;
-    if (findPack(functionPacks, 0, name) != nullptr) {
-        status = ErrorCode::kUserFunctionName;
-        return nullptr;
-    }
-    if (findExpression(pack, name) != nullptr) {
-        status = ErrorCode::kDuplicateName;
-        return nullptr;
-    }
-    if (!validateExpressionText(text, status)) return nullptr;
+    bool nameTaken = findExpression(pack, name) != nullptr;
+    if (!checkNewStatement(functionPacks, name, text, nameTaken, status)) return nullptr;
     try {
         pack.expressions.push_back(Expression{std::string(name), std::string(text), 0.0});
     } catch (const std::bad_alloc&) {
@@ -261,7 +282,10 @@ void dropPlusAfterE(std::string& text) noexcept
     text.resize(kept);
 }
 
-void stripBlanks(std::string& text) noexcept { std::erase_if(text, isBlank); }
+void stripBlanks(std::string& text) noexcept
+{
+    std::erase_if(text, isBlank);
+}
 
 bool checkStatementShape(std::string_view text, ErrorCode& status) noexcept
 {
@@ -367,17 +391,16 @@ bool replaceStatements(Workspace& workspace, std::int32_t packHandle, std::strin
 bool setStatementNumber(Workspace& workspace, std::int32_t packHandle, std::string_view packName,
                         std::string_view name, double value, ErrorCode& status) noexcept
 {
-    return onStatement(workspace, packHandle, packName, name, status,
-                       [&](Pack&, Expression& statement) {
-                           if (std::isnan(value)) return fail(status, ErrorCode::kNotANumber);
-                           if (std::isinf(value)) {
-                               return fail(status, value < 0 ? ErrorCode::kMinusInfinity
-                                                             : ErrorCode::kPlusInfinity);
-                           }
-                           NumberBuffer buffer;
-                           return setExpressionText(statement, formatNumber(value, buffer),
-                                                    status);
-                       });
+    return onStatement(
+        workspace, packHandle, packName, name, status, [&](Pack&, Expression& statement) {
+            if (std::isnan(value)) return fail(status, ErrorCode::kNotANumber);
+            if (std::isinf(value)) {
+                return fail(status,
+                            value < 0 ? ErrorCode::kMinusInfinity : ErrorCode::kPlusInfinity);
+            }
+            NumberBuffer buffer;
+            return setExpressionText(statement, formatNumber(value, buffer), status);
+        });
 }
 
 bool setInitialValue(Workspace& workspace, std::int32_t packHandle, std::string_view packName,
@@ -403,11 +426,10 @@ bool setInitialValue(Workspace& workspace, std::int32_t packHandle, std::string_
 bool deleteStatement(Workspace& workspace, std::int32_t packHandle, std::string_view packName,
                      std::string_view name, ErrorCode& status) noexcept
 {
-    return onStatement(workspace, packHandle, packName, name, status,
-                       [&](Pack& pack, Expression&) {
-                           deleteExpression(pack, name);
-                           return succeed(status);
-                       });
+    return onStatement(workspace, packHandle, packName, name, status, [&](Pack& pack, Expression&) {
+        deleteExpression(pack, name);
+        return succeed(status);
+    });
 }
 
 bool deleteAllStatements(Workspace& workspace, std::int32_t packHandle, std::string_view packName,

@@ -32,6 +32,13 @@ constexpr std::size_t kMaxNameLength = 128;
 [[nodiscard]] bool setExpressionText(Expression& statement, std::string_view text,
                                      ErrorCode& status) noexcept;
 
+// The checks of addExpression, in its order, for a pack in which `nameTaken` tells whether a
+// statement of that name already exists. Lets a caller that indexes the names itself stage many
+// statements without a scan of the pack for each.
+[[nodiscard]] bool checkNewStatement(const PackList& functionPacks, std::string_view name,
+                                     std::string_view text, bool nameTaken,
+                                     ErrorCode& status) noexcept;
+
 // Appends the statement `name=text` with value 0 to `pack` and returns it. Checks in this order:
 // the name rule (768, 17, 18, 16); a name of a user function or constant in `functionPacks`
 // (kUserFunctionName); a name the pack already has (kDuplicateName); the right-hand side
@@ -82,8 +89,8 @@ void stripBlanks(std::string& text) noexcept;
 // Cuts a normalised, well-shaped text at its ";" and "=" and appends every statement to `pack` with
 // addExpression, in text order; the first failure is the result, and the statements this call
 // appended are removed again, so `pack` is as it was.
-[[nodiscard]] bool splitStatements(Pack& pack, const PackList& functionPacks,
-                                   std::string_view text, ErrorCode& status) noexcept;
+[[nodiscard]] bool splitStatements(Pack& pack, const PackList& functionPacks, std::string_view text,
+                                   ErrorCode& status) noexcept;
 
 // The whole pipeline from host text into `pack` (normally a scratch pack): empty text (kEmptyText);
 // dropPlusAfterE and stripBlanks on a private copy; checkStatementShape; splitStatements. Any
@@ -118,8 +125,8 @@ void stripBlanks(std::string& text) noexcept;
                                       std::string_view packName, std::string_view name,
                                       double value, ErrorCode& status) noexcept;
 
-// Sets the value of the statement `name` and of its variable in the pack's symbol table (inserted as
-// a VAR when absent), so that the next evaluation starts from it. Fails with kStatementNotFound,
+// Sets the value of the statement `name` and of its variable in the pack's symbol table (inserted
+// as a VAR when absent), so that the next evaluation starts from it. Fails with kStatementNotFound,
 // kUserFunctionName when the pack's symbol of that name is a user function or constant, or
 // kOutOfMemory. The text is not touched.
 [[nodiscard]] bool setInitialValue(Workspace& workspace, std::int32_t packHandle,

@@ -35,7 +35,8 @@ protected:
         return value;
     }
     // The statement names of `pack` among `candidates`.
-    static std::vector<std::string> namesIn(const char* pack, const std::vector<const char*>& candidates)
+    static std::vector<std::string> namesIn(const char* pack,
+                                            const std::vector<const char*>& candidates)
     {
         std::vector<std::string> names;
         for (const char* name : candidates) {
@@ -110,8 +111,7 @@ TEST_F(Transfer, InsertChecksInOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " -> " + c.destination + " at " +
                      std::to_string(c.position) + c.anchor);
-        EXPECT_EQ(qvInsertPack(0, c.source, 0, c.destination, c.position, c.anchor, -1),
-                  c.status);
+        EXPECT_EQ(qvInsertPack(0, c.source, 0, c.destination, c.position, c.anchor, -1), c.status);
     }
     EXPECT_EQ(namesIn("D", kAllNames), (Names{"a", "b", "c"}));
     EXPECT_EQ(valueOf("B", "b"), 0.0);
@@ -125,8 +125,8 @@ TEST_F(Transfer, CopyReplacesDestinationStatements)
     ASSERT_EQ(qvSetInitValue(0, "D", "p", 8.0), 0);
     ASSERT_EQ(qvCopyPack(0, "S", 0, "D"), 0);
     EXPECT_EQ(namesIn("D", kAllNames), (Names{"x", "y"}));
-    EXPECT_EQ(valueOf("D", "x"), 0.0);  // new statements
-    EXPECT_EQ(valueOf("S", "x"), 3.0);  // the source is untouched
+    EXPECT_EQ(valueOf("D", "x"), 0.0);             // new statements
+    EXPECT_EQ(valueOf("S", "x"), 3.0);             // the source is untouched
     EXPECT_EQ(qvAddExpression(0, "D", "p=2"), 0);  // p is gone, the name is free
     EXPECT_EQ(qvDeclarePack(0, "D"), 256);         // the destination keeps its identity
 }

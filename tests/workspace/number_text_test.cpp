@@ -57,7 +57,7 @@ const FormatCase kKnownTexts[] = {
     {100.0, "100"},
     {-2.5, "-2.5"},
     {999999999999999.0, "999999999999999"},
-    {9999999999999995.0, "1E16"},          // rounding carries into a new digit
+    {9999999999999995.0, "1E16"},         // rounding carries into a new digit
     {0.000099999999999999995, "0.0001"},  // rounds up across the fixed-form boundary
     {1e-300, "1E-300"},
     {std::numeric_limits<double>::max(), "1.79769313486232E308"},

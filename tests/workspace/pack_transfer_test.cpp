@@ -94,16 +94,10 @@ struct InsertCase {
 };
 
 const InsertCase kInsertOrders[] = {
-    {2, "", -1, 0, "axybc"},
-    {2, "", 0, 0, "abxyc"},
-    {3, "", 1, 0, "abcxy"},
-    {1, "", -1, 0, "xyabc"},
-    {0, "a", -1, 0, "xyabc"},
-    {0, "c", 0, 0, "abcxy"},
+    {2, "", -1, 0, "axybc"},  {2, "", 0, 0, "abxyc"},   {3, "", 1, 0, "abcxy"},
+    {1, "", -1, 0, "xyabc"},  {0, "a", -1, 0, "xyabc"}, {0, "c", 0, 0, "abcxy"},
     {2, "c", -1, 0, "axybc"},  // a position wins over the anchor name
-    {0, "z", -1, 773, "abc"},
-    {4, "", -1, 777, "abc"},
-    {-1, "", -1, 777, "abc"},
+    {0, "z", -1, 773, "abc"}, {4, "", -1, 777, "abc"},  {-1, "", -1, 777, "abc"},
 };
 
 TEST_F(Transfer, InsertPlacesSourceAroundAnchor)
@@ -128,9 +122,8 @@ TEST_F(Transfer, InsertDropsDestinationVariables)
     ASSERT_EQ(qvSetInitValue(0, "D", "a", 5.0), 0);
     declareFunctionByHand("g");
     ASSERT_EQ(qvInsertPack(0, "S", 0, "D", 1, "", 0), 0);
-    EXPECT_EQ(stateOf(destination), (PackState{{{"a", "1"}, {"x", "10"}, {"b", "2"}},
-                                               {0.0, 0.0, 0.0},
-                                               {"g"}}));
+    EXPECT_EQ(stateOf(destination),
+              (PackState{{{"a", "1"}, {"x", "10"}, {"b", "2"}}, {0.0, 0.0, 0.0}, {"g"}}));
 }
 
 TEST_F(Transfer, CopyTakesSourceStatementsAndVariables)

@@ -75,15 +75,10 @@ TEST(Packs, CreateChecksIdentityThenName)
         int status;
     };
     const Case cases[] = {
-        {"f", 0, 256},  // a user function's name
-        {"A", 0, 0},
-        {"A", 7, 256},  // the handle is not consulted for a named pack
-        {"a", 0, 0},
-        {"", 5, 0},
-        {"", 5, 256},
-        {std::string(129, 'x'), 0, 17},
-        {"9lives", 0, 18},
-        {"E", 0, 16},
+        {"f", 0, 256},                     // a user function's name
+        {"A", 0, 0},       {"A", 7, 256},  // the handle is not consulted for a named pack
+        {"a", 0, 0},       {"", 5, 0},    {"", 5, 256}, {std::string(129, 'x'), 0, 17},
+        {"9lives", 0, 18}, {"E", 0, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

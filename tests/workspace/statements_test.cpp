@@ -42,8 +42,8 @@ public:
     BuiltInSin()
     {
         ErrorCode status = ErrorCode::kOk;
-        inserted_ = context().builtIns.insert("sin", TokenKind::FNCT1, std::monostate{}, status) !=
-                    nullptr;
+        inserted_ =
+            context().builtIns.insert("sin", TokenKind::FNCT1, std::monostate{}, status) != nullptr;
     }
     ~BuiltInSin()
     {
@@ -66,15 +66,15 @@ const TextCase kPlusAfterExponent[] = {
     {"2E+3", "2E3"},
     {"1E+20", "1E20"},
     {"1.5E+3", "1.5E3"},
-    {"x2E+3", "x2E3"},   // the name x2 ends at its digits
-    {"E+5", "E5"},       // the prefix operator
+    {"x2E+3", "x2E3"},  // the name x2 ends at its digits
+    {"E+5", "E5"},      // the prefix operator
     {"(a)E+2", "(a)E2"},
-    {"2E +3", "2E 3"},   // blanks do not count
+    {"2E +3", "2E 3"},  // blanks do not count
     {"2E\t+\n3", "2E\t\n3"},
-    {"1E+_y", "1E_y"},   // the operator stays an operator before "_"
-    {"2E++3", "2E+3"},   // one "+" only
+    {"1E+_y", "1E_y"},  // the operator stays an operator before "_"
+    {"2E++3", "2E+3"},  // one "+" only
     {"a=2E+3;b=PRICE+1", "a=2E3;b=PRICE+1"},
-    {"PRICE+1", "PRICE+1"},  // the E continues a name
+    {"PRICE+1", "PRICE+1"},    // the E continues a name
     {"PRIC E+1", "PRIC E+1"},  // ... also across a blank
     {"xE+3", "xE+3"},
     {"x2_E+3", "x2_E+3"},  // "_E" starts a new name
@@ -110,9 +110,8 @@ struct StatusCase {
 };
 
 const StatusCase kShapes[] = {
-    {"", 774},       {"a", 775},         {";", 775},          {"a=b=1", 776},
-    {";a=1", 776},   {"a=1;;", 776},     {"a;=1", 776},       {"a=1;b=2=3", 776},
-    {"a=1", 0},      {"a=1;", 0},        {"a=1;b=2;", 0},     {"a=1;b", 0},
+    {"", 774},     {"a", 775},         {";", 775}, {"a=b=1", 776}, {";a=1", 776},   {"a=1;;", 776},
+    {"a;=1", 776}, {"a=1;b=2=3", 776}, {"a=1", 0}, {"a=1;", 0},    {"a=1;b=2;", 0}, {"a=1;b", 0},
 };
 
 TEST(StatementText, ShapeAlternatesEqualsAndSeparators)
@@ -164,7 +163,7 @@ const StatusCase kRightHandSides[] = {
     {"(1", 771},
     {"(()", 771},  // counts before "()"
     {"f()", 782},
-    {")(", 0},     // only the counts are compared
+    {")(", 0},  // only the counts are compared
     {"a+b-c*d/e\\f%g^h!'$,;=_.E(9)", 0},
 };
 
@@ -275,8 +274,8 @@ protected:
 TEST_F(HostStatements, ConstantTextIsTheFormattedNumber)
 {
     ErrorCode status = ErrorCode::kOk;
-    Pack* pack = createPack(workspace().packs, workspace().functionPacks, 0, "P", PackKind::kHost,
-                            status);
+    Pack* pack =
+        createPack(workspace().packs, workspace().functionPacks, 0, "P", PackKind::kHost, status);
     ASSERT_NE(pack, nullptr);
     ASSERT_TRUE(addStatements(workspace(), 0, "P", "x=1", status));
     const TextCase cases[] = {{"0.1", "0.1"}, {"1E20", "1E20"}, {"-2.5E-7", "-2.5E-07"}};
@@ -291,8 +290,8 @@ TEST_F(HostStatements, ConstantTextIsTheFormattedNumber)
 TEST_F(HostStatements, InitialValueRefusedForUserFunctionSymbol)
 {
     ErrorCode status = ErrorCode::kOk;
-    Pack* pack = createPack(workspace().packs, workspace().functionPacks, 0, "P", PackKind::kHost,
-                            status);
+    Pack* pack =
+        createPack(workspace().packs, workspace().functionPacks, 0, "P", PackKind::kHost, status);
     ASSERT_NE(pack, nullptr);
     ASSERT_TRUE(addStatements(workspace(), 0, "P", "f=1", status));
     pack->symbols.insert("f", TokenKind::UFUNC1, std::monostate{}, status);
