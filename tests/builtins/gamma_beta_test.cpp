@@ -51,7 +51,7 @@ void expectFailures(std::initializer_list<Failure> cases)
 // ---------------------------------------------------------------------------------------------
 // gamma
 
-// Relative error promised: about 1e-15 from the truncated series, half a unit per multiplication of
+// Relative error promised: about 2e-15 from the truncated series, half a unit per multiplication of
 // the recurrence, the fixed 2e-16 of the series where 1/Gamma(1 + z) vanishes near z = -1, and for
 // x < -1 the rounding of pi*x inside sin(pi x), amplified by cot(pi x).
 double gammaTolerance(double x)
