@@ -6,13 +6,16 @@
 #include "api/worker.h"
 #include "zuzizi/zuzizi.h"
 
-using namespace zuzizi;
+namespace zuzizi {
+
+// Defined in the namespace with C linkage: these are the global functions zuzizi.h declares.
+extern "C" {
 
 // The busy flag goes up here, before the worker exists, so that no export can change the
 // workspace between this return and the worker's first step; it comes down again when no worker
 // could be started, and then no callback follows.
-int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHandle, const char* packName,
-                             const char* name)
+QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHandle,
+                                    const char* packName, const char* name)
 {
     LibraryContext& ctx = context();
     std::int32_t idle = 0;
@@ -34,7 +37,7 @@ int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHandle, co
 
 // Only the first stop after a request acts; it reports 3 itself once the worker has ended or the
 // wait has run out.
-void qvStopEvaluation(void)
+QV_API void qvStopEvaluation(void)
 {
     LibraryContext& ctx = context();
     if (ctx.stop.load() != 0) return;
@@ -45,10 +48,13 @@ void qvStopEvaluation(void)
         }
         std::int32_t clear = 0;
         if (!ctx.stop.compare_exchange_strong(clear, 1)) return;
-        waitForLatestWorker(ctx, kStopWait);
     } catch (const std::system_error&) {
-        // The lock could not be taken; the stop flag stays as it is.
-        return;
+        return;  // the lock could not be taken: nothing has changed
     }
+    waitForLatestWorker(ctx, kStopWait);
     if (EvaluationCallback callback = ctx.callback.load()) callback(toInt(ErrorCode::kStopped));
 }
+
+}  // extern "C"
+
+}  // namespace zuzizi

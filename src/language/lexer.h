@@ -7,6 +7,7 @@
 
 #include "api/error_code.h"
 #include "language/symbol_table.h"
+#include "workspace/statements.h"
 
 namespace zuzizi {
 
@@ -33,7 +34,6 @@ inline constexpr std::int32_t kClassCharacter = 256;   // any other single chara
 
 inline constexpr std::int32_t kEndOfText = -1;
 inline constexpr std::size_t kMaxLiteralLength = 64;
-inline constexpr std::size_t kMaxNameLength = 128;
 
 // True for the token codes of user functions and user constants (UFUNC0, UFUNC1..UFUNC3): what a
 // scan of a function body reports as the user functions it calls.

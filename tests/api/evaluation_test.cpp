@@ -1,0 +1,430 @@
+// Evaluation through the public interface: the language end to end, the worker, its callback and
+// stopping it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zuzizi/zuzizi.h"
+
+namespace {
+
+// Every callback the library makes, with the thread it came from.
+struct Reports {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<int32_t> statuses;
+    std::vector<std::thread::id> threads;
+
+    void record(int32_t status)
+    {
+        std::lock_guard lock(mutex);
+        statuses.push_back(status);
+        threads.push_back(std::this_thread::get_id());
+        arrived.notify_all();
+    }
+
+    // Waits until `count` reports have arrived. The limit only keeps a lost callback from
+    // hanging the test; no result depends on timing.
+    bool waitFor(std::size_t count)
+    {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::minutes(5),
+                                [&] { return statuses.size() >= count; });
+    }
+
+    std::vector<int32_t> snapshot()
+    {
+        std::lock_guard lock(mutex);
+        return statuses;
+    }
+
+    std::thread::id lastThread()
+    {
+        std::lock_guard lock(mutex);
+        return threads.empty() ? std::thread::id() : threads.back();
+    }
+
+    void clear()
+    {
+        std::lock_guard lock(mutex);
+        statuses.clear();
+        threads.clear();
+    }
+};
+
+Reports reports;
+
+void recordStatus(int32_t status) { reports.record(status); }
+
+double valueOf(const char* pack, const char* name)
+{
+    double value = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(qvGetValue(0, pack, name, &value), 0) << name;
+    return value;
+}
+
+// Evaluates `pack` up to `target` and waits for the one report of that evaluation.
+int32_t evaluate(const char* pack, const char* target)
+{
+    reports.clear();
+    EXPECT_EQ(qvEvaluateExpression(recordStatus, 0, pack, target), 0);
+    EXPECT_TRUE(reports.waitFor(1));
+    std::vector<int32_t> statuses = reports.snapshot();
+    EXPECT_EQ(statuses.size(), 1u);
+    return statuses.empty() ? -1 : statuses.front();
+}
+
+// A pack whose evaluation takes long: many statements, each a long sum.
+void declareSlowPack(const char* name)
+{
+    ASSERT_EQ(qvDeclarePack(0, name), 0);
+    std::string sum = "1";
+    for (int i = 0; i < 20000; ++i) sum += "+1";
+    for (int i = 0; i < 40; ++i) {
+        std::string statement(1, 's');
+        statement.append(std::to_string(i)).append(1, '=').append(sum);
+        ASSERT_EQ(qvAddExpression(0, name, statement.c_str()), 0);
+    }
+}
+
+class Evaluation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(qvDeleteAllPacks(), 0);
+        reports.clear();
+    }
+    void TearDown() override { EXPECT_EQ(qvDeleteAllPacks(), 0); }
+};
+
+// First in the file: in a process that has not evaluated anything a stop does nothing.
+TEST_F(Evaluation, StopBeforeAnyEvaluationDoesNothing)
+{
+    qvStopEvaluation();
+    qvStopEvaluation();
+    EXPECT_TRUE(reports.snapshot().empty());
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=1"), 0);
+    EXPECT_EQ(evaluate("P", "a"), 0);
+}
+
+TEST_F(Evaluation, HostDeclaresEvaluatesAndReads)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a = 2; b = a^2 + 3"), 0);
+    EXPECT_EQ(evaluate("P", "b"), 0);
+    EXPECT_EQ(valueOf("P", "a"), 2);
+    EXPECT_EQ(valueOf("P", "b"), 7);
+
+    // A pack addressed by its handle.
+    ASSERT_EQ(qvDeclarePack(12, ""), 0);
+    ASSERT_EQ(qvAddExpression(12, nullptr, "c=5;d=c*c"), 0);
+    reports.clear();
+    ASSERT_EQ(qvEvaluateExpression(recordStatus, 12, nullptr, "d"), 0);
+    ASSERT_TRUE(reports.waitFor(1));
+    double d = 0;
+    EXPECT_EQ(qvGetValue(12, "", "d", &d), 0);
+    EXPECT_EQ(d, 25);
+}
+
+struct ValueCase {
+    const char* statements;  // the last statement is the target, named r
+    double r;
+};
+
+// Exact values: whole numbers, powers of ten and two, or one rounding from one.
+const ValueCase kLanguage[] = {
+    {"x=3; r=2x", 6},
+    {"x=3; r=2(x+1)", 8},
+    {"x=3; r=(x)(x+1)", 12},
+    {"x=3; r=x(2)", 6},
+    {"r=3!2", 12},
+    {"r=(2)3", 6},
+    {"r=2+3*4", 14},
+    {"r=10-4-3", 3},
+    {"r=2^3^2", 512},
+    {"r=-2^2", 4},
+    {"x=3; r=-x^2", 9},
+    {"r=2^-1", 0.5},
+    {"r=2*-3", -6},
+    {"r=7\\2", 3},
+    {"r=-7\\2", -4},
+    {"r=7%3", 1},
+    {"r=-7%3", -1},
+    {"r=2E3", 2000},
+    {"r=E3", 1000},
+    {"r=2E-3", 0.002},
+    {"r=2E+3", 2000},  // the "+" after E is dropped when the text is stored
+    {"r=2^3E1", 1073741824},
+    {"r=E2^3", 1e6},
+    {"r=2E3E2", 2e300},
+    {"r=2E3!", 2e6},
+    {"r=2^3!", 64},
+    {"r=3!", 6},
+    {"Ex=4; r=Ex+1", 5},     // a name beginning with E
+    {"xE2=4; r=xE2*2", 8},   // letters then digits: one name
+    {"x2=4; r=x2E1", 40},    // the name x2, then the exponent operator
+    {"x1=2; y=5; r=x1y", 10},
+    {"a=2; b=a*3; r=b-a", 4},
+};
+
+TEST_F(Evaluation, Language)
+{
+    for (const ValueCase& c : kLanguage) {
+        SCOPED_TRACE(c.statements);
+        ASSERT_EQ(qvDeleteAllPacks(), 0);
+        ASSERT_EQ(qvDeclarePack(0, "L"), 0);
+        ASSERT_EQ(qvAddExpression(0, "L", c.statements), 0);
+        EXPECT_EQ(evaluate("L", "r"), 0);
+        EXPECT_DOUBLE_EQ(valueOf("L", "r"), c.r);
+    }
+}
+
+struct StatusCase {
+    const char* statements;
+    int32_t status;
+};
+
+const StatusCase kStatuses[] = {
+    {"r=1/0", 1027},
+    {"r=1/1E-17", 1027},
+    {"r=7.5\\2", 1032},
+    {"r=7\\0", 1027},
+    {"r=7%0.5", 1029},
+    {"r=7%0", 1027},
+    {"r=E400", 1025},
+    {"r=-E400", 1025},
+    {"r=10^400", 1025},
+    {"r=-1E308*10", 1024},
+    {"r=(-8)^(1/3)", 1026},
+    {"r=171!", 1281},
+    {"r=1.2.3", 1033},
+    {"r=" "11111111111111111111111111111111" "111111111111111111111111111111111", 1034},
+    {"r=nowhere+1", 1035},
+    {"x1=1; r=x1.5", 1038},
+    {"r=1,2", 1321},
+    {"r=2$(1)", 1545},
+    {"r=2'", 1306},
+    {"r=(1))+(1", 1038},
+    {"r=-", 1038},
+};
+
+TEST_F(Evaluation, FailureStatusesReachTheCallback)
+{
+    for (const StatusCase& c : kStatuses) {
+        SCOPED_TRACE(c.statements);
+        ASSERT_EQ(qvDeleteAllPacks(), 0);
+        ASSERT_EQ(qvDeclarePack(0, "S"), 0);
+        ASSERT_EQ(qvAddExpression(0, "S", c.statements), 0);
+        EXPECT_EQ(evaluate("S", "r"), c.status);
+    }
+}
+
+TEST_F(Evaluation, NamesTooLongForTheRequestNeverMatch)
+{
+    const std::string pack(128, 'p');
+    const std::string statement(128, 's');
+    ASSERT_EQ(qvDeclarePack(0, pack.c_str()), 0);
+    ASSERT_EQ(qvAddExpression(0, pack.c_str(), (statement + "=4").c_str()), 0);
+    EXPECT_EQ(evaluate(pack.c_str(), statement.c_str()), 0);
+    EXPECT_EQ(valueOf(pack.c_str(), statement.c_str()), 4);
+
+    // Cut to 128 characters, each longer name would name the pack or the statement.
+    for (std::size_t extra : {1, 3, 4, 100}) {
+        SCOPED_TRACE(extra);
+        std::string longPack = pack + std::string(extra, 'p');
+        std::string longStatement = statement + std::string(extra, 's');
+        EXPECT_EQ(evaluate(longPack.c_str(), statement.c_str()), 257);
+        EXPECT_EQ(evaluate(pack.c_str(), longStatement.c_str()), 773);
+        EXPECT_EQ(evaluate(longPack.c_str(), longStatement.c_str()), 257);
+    }
+}
+
+TEST_F(Evaluation, RequestStatusesArriveThroughTheCallback)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=1;b=a+1;c=b*2"), 0);
+    EXPECT_EQ(evaluate("Q", "a"), 257);
+    EXPECT_EQ(evaluate("p", "a"), 257);  // names are case-sensitive
+    EXPECT_EQ(evaluate("P", "d"), 773);
+    EXPECT_EQ(evaluate("", "a"), 257);  // no pack with handle 0
+    EXPECT_EQ(evaluate(nullptr, nullptr), 257);
+
+    // Up to b only: c keeps its previous value.
+    EXPECT_EQ(evaluate("P", "b"), 0);
+    EXPECT_EQ(valueOf("P", "b"), 2);
+    EXPECT_EQ(valueOf("P", "c"), 0);
+}
+
+TEST_F(Evaluation, FailureKeepsWhatWasStoredBefore)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "x=1; y=x/0; z=5"), 0);
+    ASSERT_EQ(qvSetInitValue(0, "P", "z", -1), 0);
+    EXPECT_EQ(evaluate("P", "z"), 1027);
+    EXPECT_EQ(valueOf("P", "x"), 1);
+    EXPECT_EQ(valueOf("P", "z"), -1);
+
+    // A default reduction stores w before the comma fails.
+    ASSERT_EQ(qvDeclarePack(0, "D"), 0);
+    ASSERT_EQ(qvAddExpression(0, "D", "w=2,3"), 0);
+    EXPECT_EQ(evaluate("D", "w"), 1321);
+    EXPECT_EQ(valueOf("D", "w"), 2);
+}
+
+TEST_F(Evaluation, LaterEvaluationsStartFromEarlierValues)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "n=n+1"), 0);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(evaluate("P", "n"), 0);
+        EXPECT_EQ(valueOf("P", "n"), i);
+    }
+}
+
+TEST_F(Evaluation, DeepNestingOnTheWorker)
+{
+    const int kDepth = 100000;
+    std::string text = "r=" + std::string(kDepth, '(') + "2" + std::string(kDepth, ')') + "+1";
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", text.c_str()), 0);
+    EXPECT_EQ(evaluate("P", "r"), 0);
+    EXPECT_EQ(valueOf("P", "r"), 3);
+}
+
+TEST_F(Evaluation, WhileBusyStateChangingExportsRefuse)
+{
+    declareSlowPack("slow");
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=1"), 0);
+    ASSERT_EQ(qvEvaluateExpression(recordStatus, 0, "slow", "s39"), 0);
+    // The busy flag is up from the moment the request returns.
+    EXPECT_EQ(qvEvaluateExpression(recordStatus, 0, "P", "a"), 2);
+    EXPECT_EQ(qvDeclarePack(0, "Q"), 2);
+    double value = -1;
+    EXPECT_EQ(qvGetValue(0, "P", "a", &value), 2);
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(qvGetNumPacks(), -1);
+    ASSERT_TRUE(reports.waitFor(1));
+    EXPECT_EQ(reports.snapshot(), std::vector<int32_t>{0});
+    EXPECT_EQ(valueOf("slow", "s39"), 20001);
+    EXPECT_EQ(qvGetNumPacks(), 2);  // Q was never declared
+}
+
+TEST_F(Evaluation, CallbackComesFromTheWorkerAfterBusyIsCleared)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=6*7"), 0);
+    static double seen = 0;
+    static int32_t seenStatus = -1;
+    static std::thread::id worker;
+    static std::mutex mutex;
+    static std::condition_variable done;
+    static bool finished = false;
+    finished = false;
+    auto callback = [](int32_t status) {
+        double value = 0;
+        int32_t read = qvGetValue(0, "P", "a", &value);  // any export works inside the callback
+        std::lock_guard lock(mutex);
+        seen = value;
+        seenStatus = status == 0 ? read : -status;
+        worker = std::this_thread::get_id();
+        finished = true;
+        done.notify_all();
+    };
+    ASSERT_EQ(qvEvaluateExpression(callback, 0, "P", "a"), 0);
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(done.wait_for(lock, std::chrono::minutes(5), [] { return finished; }));
+    EXPECT_EQ(seenStatus, 0);
+    EXPECT_EQ(seen, 42);
+    EXPECT_NE(worker, std::this_thread::get_id());
+}
+
+TEST_F(Evaluation, StopAfterTheEndReportsOnce)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=1"), 0);
+    EXPECT_EQ(evaluate("P", "a"), 0);
+    qvStopEvaluation();
+    qvStopEvaluation();
+    std::vector<int32_t> statuses = reports.snapshot();
+    EXPECT_EQ(statuses, (std::vector<int32_t>{0, 3}));
+    EXPECT_EQ(reports.lastThread(), std::this_thread::get_id());  // from the stopping thread
+}
+
+TEST_F(Evaluation, StopDuringAnEvaluationWithoutNumericalLoops)
+{
+    // Nothing polls the stop flag here: the worker's own status comes as well as the stop's 3.
+    declareSlowPack("slow");
+    ASSERT_EQ(qvEvaluateExpression(recordStatus, 0, "slow", "s39"), 0);
+    qvStopEvaluation();
+    qvStopEvaluation();
+    ASSERT_TRUE(reports.waitFor(2));
+    std::vector<int32_t> statuses = reports.snapshot();
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_EQ(statuses, (std::vector<int32_t>{0, 3}));
+    // The stop flag is cleared by the next request.
+    reports.clear();
+    ASSERT_EQ(qvEvaluateExpression(recordStatus, 0, "slow", "s0"), 0);
+    ASSERT_TRUE(reports.waitFor(1));
+    qvStopEvaluation();
+    EXPECT_EQ(reports.snapshot(), (std::vector<int32_t>{0, 3}));
+}
+
+TEST_F(Evaluation, ManyEvaluateStopCyclesLoseAndDuplicateNothing)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "n=n+1"), 0);
+    const int kCycles = 1000;
+    for (int i = 0; i < kCycles; ++i) {
+        ASSERT_EQ(qvEvaluateExpression(recordStatus, 0, "P", "n"), 0) << i;
+        qvStopEvaluation();  // waits for the worker, which has reported by then
+        if (i % 2 == 0) qvStopEvaluation();
+    }
+    std::vector<int32_t> statuses = reports.snapshot();
+    ASSERT_EQ(statuses.size(), 2u * kCycles);
+    for (int i = 0; i < kCycles; ++i) {
+        EXPECT_EQ(statuses[2 * i], 0) << i;
+        EXPECT_EQ(statuses[2 * i + 1], 3) << i;
+    }
+    EXPECT_EQ(valueOf("P", "n"), kCycles);
+}
+
+std::atomic<int> chainRemaining{0};
+std::atomic<int> chainRefused{0};
+
+// Reports, then requests the next evaluation of the chain from inside the callback.
+void chainedCallback(int32_t status)
+{
+    if (--chainRemaining > 0 && qvEvaluateExpression(chainedCallback, 0, "P", "n") != 0) {
+        ++chainRefused;
+    }
+    reports.record(status);
+}
+
+TEST_F(Evaluation, RequestFromInsideTheCallback)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "n=n+1"), 0);
+    chainRemaining = 50;
+    chainRefused = 0;
+    ASSERT_EQ(qvEvaluateExpression(chainedCallback, 0, "P", "n"), 0);
+    ASSERT_TRUE(reports.waitFor(50));
+    EXPECT_EQ(chainRefused, 0);
+    EXPECT_EQ(reports.snapshot(), std::vector<int32_t>(50, 0));
+    // The last worker may still be leaving its callback; the stop waits for it.
+    qvStopEvaluation();
+    EXPECT_EQ(valueOf("P", "n"), 50);
+}
+
+}  // namespace
