@@ -65,22 +65,6 @@ bool applyBuiltIn(ParseContext& ctx, const Symbol* symbol, double& result, Args.
 
 }  // namespace
 
-int readToken(ParseContext& ctx, TokenValue& value) noexcept
-{
-    ErrorCode status = ErrorCode::kOk;
-    std::int32_t code = nextToken(value, ctx.pack.symbols, ctx.text, ctx.lexer, status);
-    if (status != ErrorCode::kOk) {
-        fail(ctx, status);
-        return kLexicalError;
-    }
-    if (code == kEndOfText) {
-        code = ctx.lineFeedRead ? 0 : '\n';
-        ctx.lineFeedRead = true;
-    }
-    ctx.lookahead = code;
-    return code;
-}
-
 ErrorCode syntaxErrorStatus(std::int32_t lookahead) noexcept
 {
     switch (lookahead) {

@@ -28,8 +28,23 @@ struct ParseContext {
 inline constexpr int kLexicalError = 256;
 
 // The parser's token source: the lexer's tokens, then one line feed after the text, then 0 (end).
-// On a lexer failure records its status and returns kLexicalError.
-[[nodiscard]] int readToken(ParseContext& ctx, TokenValue& value) noexcept;
+// On a lexer failure records its status and returns kLexicalError. Inline: the parser calls it for
+// every token.
+[[nodiscard]] inline int readToken(ParseContext& ctx, TokenValue& value) noexcept
+{
+    ErrorCode status = ErrorCode::kOk;
+    std::int32_t code = nextToken(value, ctx.pack.symbols, ctx.text, ctx.lexer, status);
+    if (status != ErrorCode::kOk) {
+        if (ctx.status == ErrorCode::kOk) ctx.status = status;
+        return kLexicalError;
+    }
+    if (code == kEndOfText) {
+        code = ctx.lineFeedRead ? 0 : '\n';
+        ctx.lineFeedRead = true;
+    }
+    ctx.lookahead = code;
+    return code;
+}
 
 // The status of a syntax error found at `lookahead`: "$" 1545, "'" 1306, "," 1321, otherwise 1038.
 [[nodiscard]] ErrorCode syntaxErrorStatus(std::int32_t lookahead) noexcept;

@@ -9,6 +9,7 @@ namespace zuzizi {
 
 Symbol* SymbolTable::find(std::string_view name) const noexcept
 {
+    if ((lengths_ & lengthBit(name.size())) == 0) return nullptr;
     auto found = index_.find(name);
     return found == index_.end() ? nullptr : &*found->second;
 }
@@ -36,6 +37,7 @@ Symbol* SymbolTable::insert(std::string_view name, TokenKind kind, SymbolValue v
     auto last = std::prev(symbols_.end());
     try {
         index_.emplace(std::string_view(last->name), last);
+        lengths_ |= lengthBit(name.size());
     } catch (const std::bad_alloc&) {
         symbols_.pop_back();
         status = ErrorCode::kOutOfMemory;
@@ -63,6 +65,7 @@ void SymbolTable::clear() noexcept
 {
     index_.clear();
     symbols_.clear();
+    lengths_ = 0;
 }
 
 bool SymbolTable::copyFrom(const SymbolTable& source, ErrorCode& status) noexcept

@@ -84,12 +84,28 @@ public:
 private:
     struct NameHash {
         using is_transparent = void;
+        // FNV-1a: names are short, and the lexer hashes every name it reads, so an inline
+        // byte loop beats a general-purpose hash call.
         std::size_t operator()(std::string_view name) const noexcept
         {
-            return std::hash<std::string_view>{}(name);
+            std::uint64_t hash = 14695981039346656037u;
+            for (char c : name) {
+                hash ^= static_cast<unsigned char>(c);
+                hash *= 1099511628211u;
+            }
+            return static_cast<std::size_t>(hash);
         }
     };
 
+    // Bit min(length, 63) is set once a name of that length has been inserted, until clear():
+    // most names the lexer looks up in the built-in table are absent, and the lengths tell it
+    // without hashing.
+    static constexpr std::uint64_t lengthBit(std::size_t length) noexcept
+    {
+        return std::uint64_t{1} << (length < 63 ? length : 63);
+    }
+
+    std::uint64_t lengths_ = 0;
     // The keys view the names held by the list nodes, which never move.
     mutable std::list<Symbol> symbols_;
     std::unordered_map<std::string_view, std::list<Symbol>::iterator, NameHash, std::equal_to<>>

@@ -70,5 +70,27 @@ TEST(SymbolTable, ExponentOperatorIsReserved)
     }
 }
 
+TEST(SymbolTable, FindsNamesOfEveryLength)
+{
+    SymbolTable table;
+    ErrorCode status = ErrorCode::kOk;
+    for (std::size_t length : {1, 2, 9, 62, 63, 64, 128}) {
+        table.insert(std::string(length, 'n'), TokenKind::VAR, double(length), status);
+    }
+    for (std::size_t length : {1, 2, 9, 62, 63, 64, 128}) {
+        SCOPED_TRACE(length);
+        const Symbol* symbol = table.find(std::string(length, 'n'));
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_EQ(std::get<double>(symbol->value), double(length));
+        EXPECT_EQ(table.find(std::string(length, 'm')), nullptr);
+    }
+    EXPECT_EQ(table.find(std::string(65, 'n')), nullptr);  // same length class as 63 and 64
+    EXPECT_EQ(table.find(std::string(3, 'n')), nullptr);
+    table.clear();
+    EXPECT_EQ(table.find("n"), nullptr);
+    table.insert("n", TokenKind::VAR, 1.0, status);
+    EXPECT_NE(table.find("n"), nullptr);
+}
+
 }  // namespace
 }  // namespace zuzizi
