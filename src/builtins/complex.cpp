@@ -5,15 +5,30 @@
 
 namespace zuzizi {
 
-Complex complexMake(double re, double im) noexcept { return Complex{re, im}; }
+Complex complexMake(double re, double im) noexcept
+{
+    return Complex{re, im};
+}
 
-Complex complexCopy(Complex a) noexcept { return a; }
+Complex complexCopy(Complex a) noexcept
+{
+    return a;
+}
 
-Complex complexAdd(Complex a, Complex b) noexcept { return Complex{a.re + b.re, a.im + b.im}; }
+Complex complexAdd(Complex a, Complex b) noexcept
+{
+    return Complex{a.re + b.re, a.im + b.im};
+}
 
-Complex complexSub(Complex a, Complex b) noexcept { return Complex{a.re - b.re, a.im - b.im}; }
+Complex complexSub(Complex a, Complex b) noexcept
+{
+    return Complex{a.re - b.re, a.im - b.im};
+}
 
-Complex complexScale(double x, Complex a) noexcept { return Complex{x * a.re, x * a.im}; }
+Complex complexScale(double x, Complex a) noexcept
+{
+    return Complex{x * a.re, x * a.im};
+}
 
 Complex complexMul(Complex a, Complex b) noexcept
 {

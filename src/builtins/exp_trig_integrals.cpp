@@ -1,14 +1,20 @@
-// Exponential, sine and cosine integrals by power series, asymptotic series and continued fractions.
+// Exponential, sine and cosine integrals by power series, asymptotic series and continued
+// fractions.
 //
+// Every series and fraction stops at tolerance 6e-8 and fails after 1000 steps. Accuracy, against
+// high-precision references:
 // Ei(x), x > 0: ln x + gamma below 1e-30; the power series gamma + ln x + sum x^k/(k k!) up to
-// -ln(6e-8) = 16.6289...; above it the asymptotic series exp(x)/x (1 + sum k!/x^k), cut at its
-// smallest term, so its relative accuracy is that term: about 5e-7 just above the switch, 6e-8
-// from x = 20 on.
-// E_n(x): exp(-x)/x for n = 0, 1/(n-1) at x = 0; the continued fraction of Lentz's method for
-// x > 1, the power series with the digamma term for x <= 1.
-// Si and Ci: power series up to |x| = 2, the complex continued fraction for E_1(i x) above it.
-// Shi and Chi: the same power series with all signs positive, for every argument.
-// Every series and fraction stops at relative tolerance 6e-8 and fails after 1000 steps.
+// -ln(6e-8) = 16.6289..., relative 6e-8; above it the asymptotic series exp(x)/x (1 + sum k!/x^k),
+// cut before its first term below 6e-8 or, where no term gets that small, at its smallest term:
+// relative 3e-7 (2.7e-7 at x = 17, just above the switch; below 1e-7 from x = 25 on).
+// E_n(x): exp(-x)/x for n = 0 and 1/(n-1) at x = 0; for x > 1 the continued fraction by the
+// modified Lentz method, relative 1.2e-7 (its stopping factor is within 6e-8 of 1, and the factors
+// left out near x = 1 add up to almost twice that); for x <= 1 the power series with the digamma
+// term at i = n - 1, relative 6e-8.
+// Si and Ci: the power series up to |x| = 2, relative 6e-8; above it the complex continued
+// fraction for E_1(i x), absolute 6e-8/|x|.
+// Shi and Chi: the same power series with every sign positive, for every argument: relative 6e-8
+// up to about 50, 2e-7 up to 713, where the terms begin to overflow and the series fails.
 #include "builtins/exp_trig_integrals.h"
 
 #include <cmath>
@@ -256,9 +262,15 @@ double builtinEn(double x, std::int32_t n, ErrorCode& status)
     return enSeries(x, n, status);
 }
 
-double builtinSi(double x, ErrorCode& status) { return sineType(x, false, status); }
+double builtinSi(double x, ErrorCode& status)
+{
+    return sineType(x, false, status);
+}
 
-double builtinShi(double x, ErrorCode& status) { return sineType(x, true, status); }
+double builtinShi(double x, ErrorCode& status)
+{
+    return sineType(x, true, status);
+}
 
 double builtinCi(double x, ErrorCode& status)
 {

@@ -2,9 +2,10 @@
 //
 // S(x) = sum (-1)^m (pi/2)^(2m+1) x^(4m+3) / ((2m+1)! (4m+3)) and
 // C(x) = sum (-1)^m (pi/2)^(2m) x^(4m+1) / ((2m)! (4m+1)), one running term feeding both sums;
-// S = 0 and C = |x| below 1e-15. Above 1.5, C + i S = (1 + i)/2 (1 - exp(i pi x^2 / 2) (1 - i) x
-// h), with h the continued fraction of erfc evaluated by the modified Lentz method. Both methods
-// stop at relative tolerance 6e-8 and fail after 1000 steps.
+// S = 0 and C = x below 1e-15. Above 1.5, C + i S = (1 + i)/2 (1 - exp(i pi x^2 / 2) (1 - i) |x| h)
+// for x > 0, with h the continued fraction of erfc evaluated by the modified Lentz method; where
+// pi x^2 overflows both integrals are 1/2. Both methods stop at tolerance 6e-8 and fail after 1000
+// steps; against high-precision references both integrals are within relative 6e-8.
 #include "builtins/fresnel.h"
 
 #include <cmath>
@@ -99,10 +100,16 @@ double fresnelAt(double at, bool wantSine, ErrorCode& status)
     return wantSine ? sine : cosine;
 }
 
-double scaledArgument(double x) { return x * std::sqrt(kTwoOverPi); }
+double scaledArgument(double x)
+{
+    return x * std::sqrt(kTwoOverPi);
+}
 
 // Negative x gives not-a-number here, which the continued fraction then refuses.
-double rootArgument(double x) { return std::sqrt(x * kTwoOverPi); }
+double rootArgument(double x)
+{
+    return std::sqrt(x * kTwoOverPi);
+}
 
 }  // namespace
 
@@ -127,8 +134,14 @@ bool fresnelIntegrals(double x, double& sine, double& cosine, ErrorCode& status)
     return true;
 }
 
-double builtinCFres(double x, ErrorCode& status) { return fresnelAt(x, false, status); }
-double builtinSFres(double x, ErrorCode& status) { return fresnelAt(x, true, status); }
+double builtinCFres(double x, ErrorCode& status)
+{
+    return fresnelAt(x, false, status);
+}
+double builtinSFres(double x, ErrorCode& status)
+{
+    return fresnelAt(x, true, status);
+}
 
 double builtinCFres1(double x, ErrorCode& status)
 {

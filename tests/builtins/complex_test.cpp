@@ -58,9 +58,9 @@ TEST(Complex, ProductUsesThreeMultiplicationsInOrder)
 }
 
 const BinaryCase kQuotients[] = {
-    {{1.0, 0.0}, {0.0, 2.0}, {0.0, -0.5}},     // |b.im| > |b.re|: scaled by b.re / b.im
-    {{1.0, 0.0}, {2.0, 2.0}, {0.25, -0.25}},   // a tie
-    {{0.0, 0.0}, {1.0, -1.0}, {0.0, 0.0}},     // a tie; the other branch gives (-0, 0)
+    {{1.0, 0.0}, {0.0, 2.0}, {0.0, -0.5}},    // |b.im| > |b.re|: scaled by b.re / b.im
+    {{1.0, 0.0}, {2.0, 2.0}, {0.25, -0.25}},  // a tie
+    {{0.0, 0.0}, {1.0, -1.0}, {0.0, 0.0}},    // a tie; the other branch gives (-0, 0)
     // Just below a tie the first branch; the second gives -0.16666666666666655.
     {{3.0, 2.0}, {3.0000000000000004, 3.0}, {0.8333333333333333, -0.16666666666666657}},
     // Just above a tie the second branch; the first gives (0.8333333333333331,

@@ -25,7 +25,7 @@ constexpr double kMax = std::numeric_limits<double>::max();
 constexpr double kDenormMin = std::numeric_limits<double>::denorm_min();
 constexpr double kTiny = 0x1p-52;
 constexpr double kEiSwitch = 16.62892127472431;  // -ln(6e-8)
-constexpr int kUnwritten = 2;                     // a status no function here writes
+constexpr int kUnwritten = 2;                    // a status no function here writes
 
 struct ValueCase {
     double x;
@@ -34,10 +34,10 @@ struct ValueCase {
 
 // Arguments the sweeps feed in: zeros, subnormals, switch points, huge values, infinities and
 // not-a-number, with both signs.
-const double kExtremes[] = {0.0,   -0.0,   kDenormMin, -kDenormMin, 1e-310, -1e-310, kTiny,
-                            1e-30, 1e-15,  1.0,        -1.0,        1.5,    2.0,     -2.0,
-                            3.0,   kEiSwitch, 700.0,   1000.0,      -1000.0, 1e154,  1e300,
-                            kMax,  -kMax,  kInf,       -kInf,       kNaN,   -kNaN};
+const double kExtremes[] = {0.0,   -0.0,      kDenormMin, -kDenormMin, 1e-310,  -1e-310, kTiny,
+                            1e-30, 1e-15,     1.0,        -1.0,        1.5,     2.0,     -2.0,
+                            3.0,   kEiSwitch, 700.0,      1000.0,      -1000.0, 1e154,   1e300,
+                            kMax,  -kMax,     kInf,       -kInf,       kNaN,    -kNaN};
 
 std::string traceOf(double x)
 {
@@ -46,14 +46,18 @@ std::string traceOf(double x)
     return text;
 }
 
-ErrorCode unwritten() { return static_cast<ErrorCode>(kUnwritten); }
+ErrorCode unwritten()
+{
+    return static_cast<ErrorCode>(kUnwritten);
+}
 
 void expectRelative(double value, double expected, double tolerance)
 {
     EXPECT_NEAR(value, expected, tolerance * std::fabs(expected));
 }
 
-// Ei ------------------------------------------------------------------------------------------------
+// Ei
+// ------------------------------------------------------------------------------------------------
 
 TEST(Ei, RefusesArgumentsUpToZero)
 {
@@ -75,14 +79,10 @@ const ValueCase kEiSmall[] = {
 // The power series stops when a term falls below 6e-8 of the sum: relative accuracy 6e-8.
 const ValueCase kEiSeries[] = {
     {1e-30, -68.50033712491984},  // first argument of the series
-    {1e-10, -22.448635264938925},
-    {0.01, -4.017929465426669},
-    {0.1, -1.6228128139692766},
-    {1.0, 1.8951178163559368},
-    {2.0, 4.95423435600189},
-    {5.0, 40.18527535580318},
-    {10.0, 2492.2289762418777},
-    {16.6, 1042978.487220514},
+    {1e-10, -22.448635264938925},    {0.01, -4.017929465426669},
+    {0.1, -1.6228128139692766},      {1.0, 1.8951178163559368},
+    {2.0, 4.95423435600189},         {5.0, 40.18527535580318},
+    {10.0, 2492.2289762418777},      {16.6, 1042978.487220514},
     {kEiSwitch, 1071575.0069627753},  // last argument of the series
 };
 
@@ -124,10 +124,11 @@ TEST(Ei, EachBranchMeetsItsAccuracy)
     }
 }
 
-// exp(x)/x (1 + sum of k!/x^k) up to the term the method stops at, summed by mpmath at 40 digits:
-// just above the switch no term falls below 6e-8 and the smallest one is taken back out (17 terms
-// kept at 16.63 and 17); from x = 20 on the sum ends before its first term below 6e-8 (13 terms at
-// 20, 6 at 40). What is left is the rounding of some twenty double operations.
+// exp(x)/x (1 + sum of k!/x^k) up to the term the method stops at, summed by mpmath at 40 digits.
+// Just above the switch no term falls below 6e-8: the sum ends at the first term that does not
+// shrink and takes the one before it back out, keeping k = 1..15 at 16.63 and at 17 (where the
+// 17th term equals the 16th). From x = 20 on it ends before its first term below 6e-8 (13 terms
+// at 20, 6 at 40). What is left is the rounding of some twenty double operations.
 const ValueCase kEiTruncatedAsymptotic[] = {
     {16.628921274724313, 1071574.8256174084},
     {17.0, 1516637.4856828107},
@@ -156,7 +157,8 @@ TEST(Ei, OverflowIsLeftToTheFinitenessCheck)
     EXPECT_EQ(toInt(status), 0);
 }
 
-// En -------------------------------------------------------------------------------------------------
+// En
+// -------------------------------------------------------------------------------------------------
 
 struct EnCase {
     double x;
@@ -164,14 +166,17 @@ struct EnCase {
     double expected;
 };
 
-std::string traceOf(double x, std::int32_t n) { return traceOf(x) + ", n = " + std::to_string(n); }
+std::string traceOf(double x, std::int32_t n)
+{
+    return traceOf(x) + ", n = " + std::to_string(n);
+}
 
 TEST(En, RefusesItsDomainAndReturnsMinusOne)
 {
     const EnCase cases[] = {
-        {0.0, 0, 0}, {-0.0, 0, 0},  {0.0, 1, 0}, {-0.0, 1, 0},           {-1.0, 2, 0},
-        {1.0, -1, 0}, {1.0, INT32_MIN, 0},       {-kDenormMin, 2, 0},    {-kInf, 3, 0},
-        {kNaN, -1, 0},  // the order is checked before the argument
+        {0.0, 0, 0},   {-0.0, 0, 0},  {0.0, 1, 0},         {-0.0, 1, 0},
+        {-1.0, 2, 0},  {1.0, -1, 0},  {1.0, INT32_MIN, 0}, {-kDenormMin, 2, 0},
+        {-kInf, 3, 0}, {kNaN, -1, 0},  // the order is checked before the argument
     };
     for (const EnCase& c : cases) {
         SCOPED_TRACE(traceOf(c.x, c.n));
@@ -257,8 +262,8 @@ TEST(En, NonFiniteArgumentsNeverConverge)
 
 TEST(En, EveryOrderAndArgumentEndsWithAKnownStatus)
 {
-    const std::int32_t orders[] = {INT32_MIN, INT32_MIN + 1, -1,   0,    1,         2,
-                                   3,         999,           1000, 1001, 1002,      65536,
+    const std::int32_t orders[] = {INT32_MIN, INT32_MIN + 1, -1,       0,    1,    2,
+                                   3,         999,           1000,     1001, 1002, 65536,
                                    1 << 30,   INT32_MAX - 1, INT32_MAX};
     for (std::int32_t n : orders) {
         for (double x : kExtremes) {
@@ -280,7 +285,8 @@ TEST(En, EveryOrderAndArgumentEndsWithAKnownStatus)
     }
 }
 
-// Si, Ci, Shi, Chi ------------------------------------------------------------------------------------
+// Si, Ci, Shi, Chi
+// ------------------------------------------------------------------------------------
 
 struct PairCase {
     double x;

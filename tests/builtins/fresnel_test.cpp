@@ -35,7 +35,10 @@ std::string traceOf(double x)
     return text;
 }
 
-ErrorCode unwritten() { return static_cast<ErrorCode>(kUnwritten); }
+ErrorCode unwritten()
+{
+    return static_cast<ErrorCode>(kUnwritten);
+}
 
 void expectRelative(double value, double expected, double tolerance)
 {
@@ -179,11 +182,16 @@ struct FailureCase {
 TEST(Fresnel, NotANumberFailsEveryVariant)
 {
     const FailureCase cases[] = {
-        {"SFres", builtinSFres, kNaN},      {"CFres", builtinCFres, kNaN},
-        {"SFres1", builtinSFres1, -kNaN},   {"CFres1", builtinCFres1, kNaN},
-        {"SFres2", builtinSFres2, kNaN},    {"CFres2", builtinCFres2, kNaN},
-        {"SFres2", builtinSFres2, -1.0},    {"CFres2", builtinCFres2, -1.0},  // sqrt of a negative
-        {"SFres2", builtinSFres2, -kDenormMin}, {"CFres2", builtinCFres2, -kInf},
+        {"SFres", builtinSFres, kNaN},
+        {"CFres", builtinCFres, kNaN},
+        {"SFres1", builtinSFres1, -kNaN},
+        {"CFres1", builtinCFres1, kNaN},
+        {"SFres2", builtinSFres2, kNaN},
+        {"CFres2", builtinCFres2, kNaN},
+        {"SFres2", builtinSFres2, -1.0},
+        {"CFres2", builtinCFres2, -1.0},  // sqrt of a negative
+        {"SFres2", builtinSFres2, -kDenormMin},
+        {"CFres2", builtinCFres2, -kInf},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + traceOf(c.x));
@@ -203,7 +211,7 @@ TEST(Fresnel, NotANumberFailsEveryVariant)
 TEST(Fresnel, EveryOtherArgumentSucceeds)
 {
     const FailureCase functions[] = {
-        {"SFres", builtinSFres, 0}, {"CFres", builtinCFres, 0}, {"SFres1", builtinSFres1, 0},
+        {"SFres", builtinSFres, 0},   {"CFres", builtinCFres, 0},   {"SFres1", builtinSFres1, 0},
         {"CFres1", builtinCFres1, 0}, {"SFres2", builtinSFres2, 0}, {"CFres2", builtinCFres2, 0},
     };
     for (const FailureCase& f : functions) {
