@@ -1,5 +1,4 @@
-// The fixed vocabulary of built-in constants and functions, and the signatures every built-in
-// implements.
+// The fixed vocabulary of built-in constants and functions, and the signatures every built-in implements.
 #pragma once
 
 #include <cstdint>

@@ -138,7 +138,8 @@ double builtinAcotan(double x, ErrorCode& status)
 }
 
 // The arcsine of sqrt(x^2 - 1)/x lies in [-90, 90) degrees; the half turn moves x <= -1 to
-// (90, 180]. The arcsine's own refusal is passed on.
+// (90, 180]. The arcsine's own refusal is passed on: beyond |x| of about 1.3e154 the square
+// overflows, the quotient is infinite and the arcsine refuses it (likewise in acosec).
 double builtinAsec(double x, ErrorCode& status)
 {
     if (std::fabs(x) < 1.0) return fail(ErrorCode::kNotANumber, status);
