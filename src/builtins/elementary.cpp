@@ -248,8 +248,11 @@ double builtinCotanh(double x, ErrorCode& status)
     return succeed((e + 1.0) / (e - 1.0), status);
 }
 
+// Odd: a negative argument is taken through its magnitude, since x + sqrt(x*x + 1) cancels for
+// negative x (asinh(-1e8) would come out as minus infinity).
 double builtinAsinh(double x, ErrorCode& status)
 {
+    if (x < 0.0) return -builtinAsinh(-x, status);
     return succeed(std::log(x + std::sqrt(x * x + 1.0)), status);
 }
 
@@ -274,8 +277,9 @@ double builtinAsech(double x, ErrorCode& status)
 double builtinAcosech(double x, ErrorCode& status)
 {
     if (x == 0.0) return fail(ErrorCode::kNotANumber, status);
-    const double s = x < 0.0 ? -1.0 : 1.0;
-    return succeed(std::log((1.0 + s * std::sqrt(x * x + 1.0)) / x), status);
+    // Odd: 1 - sqrt(x*x + 1) cancels for small negative x, so take the magnitude and negate.
+    if (x < 0.0) return -builtinAcosech(-x, status);
+    return succeed(std::log((1.0 + std::sqrt(x * x + 1.0)) / x), status);
 }
 
 double builtinAcotanh(double x, ErrorCode& status)

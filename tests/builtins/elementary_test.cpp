@@ -365,6 +365,10 @@ const Case1 kHyperbolic[] = {
     {"asech(1)", builtinAsech, 1, 0, 0},
     {"acosech(2)", builtinAcosech, 2, 0, 0.48121182505960347},
     {"acosech(-2)", builtinAcosech, -2, 0, -0.48121182505960347},
+    {"acosech(-1e-10)", builtinAcosech, -1e-10, 0, -23.7189981105004},  // no cancellation
+    {"acosech(-0.001)", builtinAcosech, -0.001, 0, -7.600902709541988},
+    {"asinh(-1e7)", builtinAsinh, -1e7, 0, -16.811242831518268},
+    {"asinh(-1e8)", builtinAsinh, -1e8, 0, -19.11382792451231},
     {"acotanh(2)", builtinAcotanh, 2, 0, 0.5493061443340549},
     {"acotanh(-3)", builtinAcotanh, -3, 0, -0.34657359027997264},
 };
