@@ -211,6 +211,7 @@ const StatusCase kStatuses[] = {
     {"r=1.2.3", 1033},
     {"r=" "11111111111111111111111111111111" "111111111111111111111111111111111", 1034},
     {"r=nowhere+1", 1035},
+    {"r=.+1", 1038},  // a literal that is a lone decimal point
     {"x1=1; r=x1.5", 1038},
     {"r=1,2", 1321},
     {"r=2$(1)", 1545},
@@ -218,6 +219,56 @@ const StatusCase kStatuses[] = {
     {"r=(1))+(1", 1038},
     {"r=-", 1038},
 };
+
+// Built-in names: the default angle mode is degrees. Reference values: sin 30° = 1/2, π to double
+// precision, 8^(1/3) = 2, atan2(1, 1) = 45°; relative tolerance 1e-15.
+const ValueCase kBuiltIns[] = {
+    {"a=2; r=a^2+sin(30)", 4.5},
+    {"x=30; r=2sin(x)", 1},
+    {"r=2PI", 6.283185307179586},
+    {"r=PI(2)", 6.283185307179586},  // a constant is an operand
+    {"r=(2)sin(30)", 1},
+    {"r=nthroot(8,3.9)", 2},  // the integer argument is truncated
+    {"r=atan2(1,1)", 45},
+    {"r=EXP1-EXP1", 0},       // a built-in name beginning with E
+    {"Ei2=3; r=Ei2", 3},      // letters then digits: not the built-in Ei
+};
+
+TEST_F(Evaluation, BuiltInNames)
+{
+    for (const ValueCase& c : kBuiltIns) {
+        SCOPED_TRACE(c.statements);
+        ASSERT_EQ(qvDeleteAllPacks(), 0);
+        ASSERT_EQ(qvDeclarePack(0, "B"), 0);
+        ASSERT_EQ(qvAddExpression(0, "B", c.statements), 0);
+        EXPECT_EQ(evaluate("B", "r"), 0);
+        EXPECT_NEAR(valueOf("B", "r"), c.r, 1e-15 * std::fabs(c.r));
+    }
+}
+
+const StatusCase kBuiltInStatuses[] = {
+    {"r=2pi", 1035},  // names are case-sensitive
+    {"r=sin", 1036},
+    {"r=sin+1", 1036},
+    {"r=sin'x", 1301},
+    {"r=sin$1", 1536},
+    {"r=atan2(1)", 1038},
+    {"r=sin(1,2)", 1321},
+    {"r=atan2$(0,1)", 1545},
+    {"r=nthroot'(8,3)", 1306},
+    {"r=betai'(1,2,3)", 1306},
+};
+
+TEST_F(Evaluation, BuiltInNameStatuses)
+{
+    for (const StatusCase& c : kBuiltInStatuses) {
+        SCOPED_TRACE(c.statements);
+        ASSERT_EQ(qvDeleteAllPacks(), 0);
+        ASSERT_EQ(qvDeclarePack(0, "S"), 0);
+        ASSERT_EQ(qvAddExpression(0, "S", c.statements), 0);
+        EXPECT_EQ(evaluate("S", "r"), c.status);
+    }
+}
 
 TEST_F(Evaluation, FailureStatusesReachTheCallback)
 {
@@ -228,6 +279,18 @@ TEST_F(Evaluation, FailureStatusesReachTheCallback)
         ASSERT_EQ(qvAddExpression(0, "S", c.statements), 0);
         EXPECT_EQ(evaluate("S", "r"), c.status);
     }
+}
+
+TEST_F(Evaluation, NameLengthInsideAnExpression)
+{
+    const std::string name128(128, 'n');
+    const std::string name129(129, 'n');
+    ASSERT_EQ(qvDeclarePack(0, "S"), 0);
+    ASSERT_EQ(qvAddExpression(0, "S", (name128 + "=2;r=" + name128 + "+1").c_str()), 0);
+    EXPECT_EQ(evaluate("S", "r"), 0);
+    EXPECT_EQ(valueOf("S", "r"), 3);
+    ASSERT_EQ(qvAddExpression(0, "S", ("t=" + name129 + "+1").c_str()), 0);
+    EXPECT_EQ(evaluate("S", "t"), 17);
 }
 
 TEST_F(Evaluation, NamesTooLongForTheRequestNeverMatch)
