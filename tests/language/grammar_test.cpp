@@ -1,7 +1,11 @@
 // Grammar: precedence and associativity, evaluation order, failures, default reductions, depth.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -287,6 +291,35 @@ TEST(Grammar, DeepNestingGrowsTheStacksOnTheHeap)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(r, 3);
 }
+
+// The sanitizers' allocators abort instead of failing an allocation: only plain builds run this.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The address space in use, in bytes.
+std::size_t addressSpaceInUse()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (statm != nullptr) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(GrammarDeathTest, StacksThatCannotGrowEndWithStatusOne)
+{
+    EXPECT_EXIT(
+        {
+            const std::string text = nested(20000000, "(", "1", ")");
+            TestPack test;
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = addressSpaceInUse() + (std::size_t{256} << 20);
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(100);
+            _exit(test.evaluate(text));
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+#endif
 
 }  // namespace
 }  // namespace zuzizi
