@@ -53,8 +53,7 @@ const std::vector<Case>& cases()
         {"a^2+b^2", "a^2+b^2", true},
         {"sqrt(a*a+b*b)", "sqrt(a*a+b*b)", true},
         {"exp(-a)*ln(b+1)", "exp(-a)*ln(b+1)", true},
-        {"degree-7 polynomial",
-         "1+2*a+3*a^2+4*a^3+5*a^4+6*a^5+7*a^6+8*a^7", true},
+        {"degree-7 polynomial", "1+2*a+3*a^2+4*a^3+5*a^4+6*a^5+7*a^6+8*a^7", true},
         {"30 nested parentheses", nestedParentheses(30), false},
         {"200-term sum", longSum(200), false},
     };
@@ -136,7 +135,11 @@ void muparser_OneShot(benchmark::State& state, const Case& c)
 
 std::atomic<int> callbacks{0};
 
-void countCallback(int32_t) { callbacks.fetch_add(1, std::memory_order_release); callbacks.notify_one(); }
+void countCallback(int32_t)
+{
+    callbacks.fetch_add(1, std::memory_order_release);
+    callbacks.notify_one();
+}
 
 void zuzizi_AsyncRoundTrip(benchmark::State& state)
 {

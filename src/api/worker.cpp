@@ -102,7 +102,9 @@ bool startWorker(LibraryContext& ctx, ErrorCode& status) noexcept
         int failed = pthread_attr_init(&attributes);
         if (failed == 0) {
             failed = pthread_attr_setstacksize(&attributes, kWorkerStackSize);
-            if (failed == 0) failed = pthread_create(&run->thread, &attributes, runWorker, run.get());
+            if (failed == 0) {
+                failed = pthread_create(&run->thread, &attributes, runWorker, run.get());
+            }
             pthread_attr_destroy(&attributes);
         }
         if (failed != 0) {

@@ -43,7 +43,10 @@ bool finishCall(ParseContext& ctx, bool succeeded, ErrorCode status, double valu
     return finish(ctx, value, result);
 }
 
-bool isWhole(double x) noexcept { return std::trunc(x) == x; }
+bool isWhole(double x) noexcept
+{
+    return std::trunc(x) == x;
+}
 
 template <class Fn>
 Fn entryOf(const Symbol* symbol) noexcept
@@ -68,16 +71,26 @@ bool applyBuiltIn(ParseContext& ctx, const Symbol* symbol, double& result, Args.
 ErrorCode syntaxErrorStatus(std::int32_t lookahead) noexcept
 {
     switch (lookahead) {
-        case '$': return ErrorCode::kSyntaxErrorAtIntegral;
-        case '\'': return ErrorCode::kSyntaxErrorAtDerivative;
-        case ',': return ErrorCode::kSyntaxErrorAtComma;
-        default: return ErrorCode::kSyntaxError;
+        case '$':
+            return ErrorCode::kSyntaxErrorAtIntegral;
+        case '\'':
+            return ErrorCode::kSyntaxErrorAtDerivative;
+        case ',':
+            return ErrorCode::kSyntaxErrorAtComma;
+        default:
+            return ErrorCode::kSyntaxError;
     }
 }
 
-void reportSyntaxError(ParseContext& ctx) noexcept { fail(ctx, syntaxErrorStatus(ctx.lookahead)); }
+void reportSyntaxError(ParseContext& ctx) noexcept
+{
+    fail(ctx, syntaxErrorStatus(ctx.lookahead));
+}
 
-void reportStacksExhausted(ParseContext& ctx) noexcept { fail(ctx, ErrorCode::kOutOfMemory); }
+void reportStacksExhausted(ParseContext& ctx) noexcept
+{
+    fail(ctx, ErrorCode::kOutOfMemory);
+}
 
 ErrorCode checkFinite(double value) noexcept
 {
@@ -227,14 +240,20 @@ bool remainder(ParseContext& ctx, double a, double b, double& result) noexcept
     return finish(ctx, std::trunc(scaled * 0.1), result);
 }
 
-bool negate(ParseContext& ctx, double a, double& result) noexcept { return finish(ctx, -a, result); }
+bool negate(ParseContext& ctx, double a, double& result) noexcept
+{
+    return finish(ctx, -a, result);
+}
 
 bool power(ParseContext& ctx, double a, double b, double& result) noexcept
 {
     return finish(ctx, std::pow(a, b), result);
 }
 
-bool group(ParseContext& ctx, double a, double& result) noexcept { return finish(ctx, a, result); }
+bool group(ParseContext& ctx, double a, double& result) noexcept
+{
+    return finish(ctx, a, result);
+}
 
 bool scaleByPowerOfTen(ParseContext& ctx, double a, double b, double& result) noexcept
 {

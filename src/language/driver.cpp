@@ -133,8 +133,7 @@ bool buildStatementText(const Pack& pack, std::string_view target, std::string& 
 }
 
 bool callUserFunction(PackList& functionPacks, std::string_view name,
-                      std::span<const double> arguments, double& result,
-                      ErrorCode& status) noexcept
+                      std::span<const double> arguments, double& result, ErrorCode& status) noexcept
 {
     CallDepth depth;
     if (!depth.admitted()) {

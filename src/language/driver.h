@@ -1,4 +1,4 @@
-// Pack evaluation driver: joins a pack's statements into one text and parses it; calls user functions.
+// Pack evaluation driver: one parse of a pack's joined statements; calls of user functions.
 #pragma once
 
 #include <cstddef>

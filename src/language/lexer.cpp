@@ -10,9 +10,18 @@ namespace {
 
 constexpr std::int32_t kNum = static_cast<std::int32_t>(TokenKind::NUM);
 
-constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-constexpr bool isLetter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool startsName(char c) noexcept { return isLetter(c) || c == '_'; }
+constexpr bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+constexpr bool isLetter(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool startsName(char c) noexcept
+{
+    return isLetter(c) || c == '_';
+}
 
 // The character at `index`, or NUL past the end: the text behaves as if NUL-terminated.
 constexpr char at(std::string_view text, std::size_t index) noexcept
@@ -47,10 +56,14 @@ constexpr bool takesProduct(std::int32_t previous, std::int32_t current) noexcep
 constexpr std::int32_t characterClass(char c) noexcept
 {
     switch (c) {
-        case '!': return kClassFactorial;
-        case '(': return kClassOpen;
-        case ')': return kClassClose;
-        default: return kClassCharacter;
+        case '!':
+            return kClassFactorial;
+        case '(':
+            return kClassOpen;
+        case ')':
+            return kClassClose;
+        default:
+            return kClassCharacter;
     }
 }
 
@@ -98,7 +111,8 @@ std::size_t nameEnd(std::string_view text, std::size_t start) noexcept
 bool checkFunctionFollower(std::string_view text, std::size_t end, ErrorCode& status) noexcept
 {
     switch (at(text, end)) {
-        case '(': return true;
+        case '(':
+            return true;
         case '\'':
             if (at(text, end + 1) == '(') return true;
             status = ErrorCode::kDerivativeWithoutParenthesis;
@@ -107,7 +121,9 @@ bool checkFunctionFollower(std::string_view text, std::size_t end, ErrorCode& st
             if (at(text, end + 1) == '(') return true;
             status = ErrorCode::kIntegralWithoutParenthesis;
             return false;
-        default: status = ErrorCode::kFunctionWithoutParenthesis; return false;
+        default:
+            status = ErrorCode::kFunctionWithoutParenthesis;
+            return false;
     }
 }
 

@@ -27,10 +27,10 @@ union TokenValue {
 };
 
 // Lexical classes of single characters; numbers and names use their token kind as class.
-inline constexpr std::int32_t kClassFactorial = 253;   // "!"
-inline constexpr std::int32_t kClassOpen = 254;        // "("
-inline constexpr std::int32_t kClassClose = 255;       // ")"
-inline constexpr std::int32_t kClassCharacter = 256;   // any other single character
+inline constexpr std::int32_t kClassFactorial = 253;  // "!"
+inline constexpr std::int32_t kClassOpen = 254;       // "("
+inline constexpr std::int32_t kClassClose = 255;      // ")"
+inline constexpr std::int32_t kClassCharacter = 256;  // any other single character
 
 inline constexpr std::int32_t kEndOfText = -1;
 inline constexpr std::size_t kMaxLiteralLength = 64;
@@ -44,17 +44,16 @@ constexpr bool isUserFunctionToken(std::int32_t code) noexcept
             code <= static_cast<std::int32_t>(TokenKind::UFUNC3));
 }
 
-// Reads the next token of `text` at `state.position`. Returns kEndOfText at the end of the text (or
-// at a NUL), NUM with the number in `value`, the kind of a name's symbol with the symbol in `value`,
-// '*' for an implicit product, or the code of a single character; status is then kOk. Names are
-// resolved in the built-in table first, then in `symbols`; an unknown name directly followed by
-// "=" is added to `symbols` as a variable of value 0. On failure returns 0 with, in status:
-// kNameTooLong (a name over 128 characters), kSecondDecimalPoint, kNumberTooLong (over 64
+// Reads the next token of `text` at `state.position`. Returns kEndOfText at the end of the text
+// (or at a NUL); NUM with the number in `value`; the kind of a name's symbol with the symbol in
+// `value`; '*' for an implicit product; or the code of a single character; status is then kOk.
+// Names are resolved in the built-in table first, then in `symbols`; an unknown name directly
+// followed by "=" is added to `symbols` as a variable of value 0. On failure returns 0 with, in
+// status: kNameTooLong (a name over 128 characters), kSecondDecimalPoint, kNumberTooLong (over 64
 // characters), kSyntaxError (a literal that is a lone "."), kUnknownName,
 // kFunctionWithoutParenthesis, kDerivativeWithoutParenthesis, kIntegralWithoutParenthesis, or
 // kOutOfMemory when a new variable cannot be stored. Variables created earlier stay.
-[[nodiscard]] std::int32_t nextToken(TokenValue& value, SymbolTable& symbols,
-                                     std::string_view text, LexerState& state,
-                                     ErrorCode& status) noexcept;
+[[nodiscard]] std::int32_t nextToken(TokenValue& value, SymbolTable& symbols, std::string_view text,
+                                     LexerState& state, ErrorCode& status) noexcept;
 
 }  // namespace zuzizi

@@ -64,7 +64,10 @@ struct Reports {
 
 Reports reports;
 
-void recordStatus(int32_t status) { reports.record(status); }
+void recordStatus(int32_t status)
+{
+    reports.record(status);
+}
 
 double valueOf(const char* pack, const char* name)
 {
@@ -171,9 +174,9 @@ const ValueCase kLanguage[] = {
     {"r=2E3!", 2e6},
     {"r=2^3!", 64},
     {"r=3!", 6},
-    {"Ex=4; r=Ex+1", 5},     // a name beginning with E
-    {"xE2=4; r=xE2*2", 8},   // letters then digits: one name
-    {"x2=4; r=x2E1", 40},    // the name x2, then the exponent operator
+    {"Ex=4; r=Ex+1", 5},    // a name beginning with E
+    {"xE2=4; r=xE2*2", 8},  // letters then digits: one name
+    {"x2=4; r=x2E1", 40},   // the name x2, then the exponent operator
     {"x1=2; y=5; r=x1y", 10},
     {"a=2; b=a*3; r=b-a", 4},
 };
@@ -209,7 +212,7 @@ const StatusCase kStatuses[] = {
     {"r=(-8)^(1/3)", 1026},
     {"r=171!", 1281},
     {"r=1.2.3", 1033},
-    {"r=" "11111111111111111111111111111111" "111111111111111111111111111111111", 1034},
+    {"r=11111111111111111111111111111111111111111111111111111111111111111", 1034},  // 65 digits
     {"r=nowhere+1", 1035},
     {"r=.+1", 1038},  // a literal that is a lone decimal point
     {"x1=1; r=x1.5", 1038},

@@ -81,9 +81,14 @@ TEST(Driver, EvaluateToStatementFindsPackThenStatement)
         int status;
         double a;
     } cases[] = {
-        {0, "P", "a", 0, 2},     {7, "", "a", 0, 3},   {7, "P", "a", 0, 2},
-        {0, "Q", "a", 257, 0},   {8, "", "a", 257, 0}, {0, "p", "a", 257, 0},
-        {0, "P", "b", 773, 0},   {7, "", "A", 773, 0},
+        {0, "P", "a", 0, 2},
+        {7, "", "a", 0, 3},
+        {7, "P", "a", 0, 2},  // a name wins over the handle
+        {0, "Q", "a", 257, 0},
+        {8, "", "a", 257, 0},
+        {0, "p", "a", 257, 0},
+        {0, "P", "b", 773, 0},
+        {7, "", "A", 773, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.handle) + c.name + "/" + c.statement);

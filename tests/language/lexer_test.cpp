@@ -202,10 +202,10 @@ TEST(Lexer, StateAcrossCalls)
     // A character token leaves the value alone; an embedded NUL ends the text.
     LexerState other;
     value.number = 42.0;
-    EXPECT_EQ(nextToken(value, names.table, std::string_view("+\0" "1", 3), other, status), '+');
+    const std::string_view withNul("+\0+", 3);
+    EXPECT_EQ(nextToken(value, names.table, withNul, other, status), '+');
     EXPECT_EQ(value.number, 42.0);
-    EXPECT_EQ(nextToken(value, names.table, std::string_view("+\0" "1", 3), other, status),
-              kEndOfText);
+    EXPECT_EQ(nextToken(value, names.table, withNul, other, status), kEndOfText);
 }
 
 TEST(Lexer, BuiltInTableIsSearchedFirst)
