@@ -10,17 +10,12 @@
 namespace zuzizi {
 namespace {
 
-constexpr bool isUserSymbolKind(std::int32_t token) noexcept
+constexpr bool isNameStart(char c) noexcept
 {
-    return token == static_cast<std::int32_t>(TokenKind::UFUNC0) ||
-           (token >= static_cast<std::int32_t>(TokenKind::UFUNC1) &&
-            token <= static_cast<std::int32_t>(TokenKind::UFUNC3));
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-constexpr bool isNameCharacter(char c) noexcept
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
+constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // The index of the first node named `name`, or graph.size() when none is.
 std::size_t findNode(const DependencyGraph& graph, std::string_view name) noexcept
@@ -30,19 +25,21 @@ std::size_t findNode(const DependencyGraph& graph, std::string_view name) noexce
     return index;
 }
 
-// Moves a scan that a lexer error left in place past the offending name or character. Continuing,
-// rather than ending the scan, keeps every call written after an unknown name (a parameter of a
-// function not evaluated yet) in the graph.
+// Moves a scan that a lexer error left in place past the offending name, as the lexer delimits it
+// (letters and "_", then digits), or past one character. Continuing, rather than ending the scan,
+// keeps every call written after an unknown name (a parameter of a function not evaluated yet) in
+// the graph.
 void skipFailedToken(std::string_view body, LexerState& state) noexcept
 {
-    auto position = static_cast<std::size_t>(state.position);
-    if (position < body.size() && isNameCharacter(body[position])) {
-        while (position < body.size() && isNameCharacter(body[position])) ++position;
+    std::size_t position = state.position;
+    if (position < body.size() && isNameStart(body[position])) {
+        while (position < body.size() && isNameStart(body[position])) ++position;
+        while (position < body.size() && isDigit(body[position])) ++position;
     } else {
         ++position;
     }
     state = LexerState{};
-    state.position = static_cast<decltype(state.position)>(position);
+    state.position = position;
 }
 
 void collectBodyEdges(const Pack& pack, const DependencyGraph& graph, DependencyNode& node)
@@ -61,17 +58,17 @@ void collectBodyEdges(const Pack& pack, const DependencyGraph& graph, Dependency
     SymbolTable& symbols = const_cast<SymbolTable&>(pack.symbols);
     LexerState state;
     TokenValue value{};
-    while (static_cast<std::size_t>(state.position) < text.size()) {
-        const auto before = state.position;
+    while (state.position < text.size()) {
+        const std::size_t before = state.position;
         ErrorCode status = ErrorCode::kOk;
         std::int32_t token = nextToken(value, symbols, text, state, status);
-        if (token == -1) break;
+        if (token == kEndOfText) break;
         if (status != ErrorCode::kOk) {
             if (state.position <= before) skipFailedToken(text, state);
             continue;
         }
-        if (!isUserSymbolKind(token)) continue;
-        std::size_t target = findNode(graph, tokenSymbol(value)->name);
+        if (!isUserFunctionToken(token)) continue;
+        std::size_t target = findNode(graph, value.symbol->name);
         if (target < graph.size()) node.edges.push_back(target);
     }
 }

@@ -68,6 +68,7 @@ TEST(DependencyCheck, CyclesAreReportedAtTheFirstBackwardCall)
         {{"f(x)=x+g(x)", "g(x)=f(x)"}, "g", "f"},
         {{"f(x)=1.2.3+g(x)", "g(x)=f(x)"}, "g", "f"},
         {{"f(x)=sin+g(x)", "g(x)=f(x)"}, "g", "f"},
+        {{"f(x1)=x1g(x1)", "g(x)=f(x)"}, "g", "f"},  // x1 times g, once x1 is a variable
     };
     for (const CycleCase& c : cases) {
         SCOPED_TRACE(c.declarations.empty() ? "none" : c.declarations.back());
