@@ -106,11 +106,7 @@ public:
     // Turns the trailing comma of a parameter list into ")", or appends ")" after an empty one.
     void closeParameters() noexcept
     {
-        if (last_ != ',') {
-            put(')');
-            return;
-        }
-        --length_;
+        if (last_ == ',') --length_;
         put(')');
     }
 
@@ -320,10 +316,7 @@ void deleteAllUserFunctions(PackList& packs, PackList& functionPacks, PackKind k
     for (const Pack& pack : functionPacks) {
         if (pack.kind == kind) removeUserSymbolEverywhere(packs, functionPacks, pack.name);
     }
-    for (auto pack = functionPacks.begin(); pack != functionPacks.end();) {
-        Pack& current = *pack++;
-        if (current.kind == kind) deletePack(functionPacks, current);
-    }
+    functionPacks.remove_if([kind](const Pack& pack) { return pack.kind == kind; });
 }
 
 void listUserFunctions(const PackList& functionPacks, PackKind kind, char* heads,
