@@ -181,6 +181,12 @@ QV_API int32_t qvSetFunction(const char* name, const char* body);
 QV_API int32_t qvDeleteFunction(const char* name);
 QV_API int32_t qvDeleteAllFunctions(void);
 QV_API int32_t qvGetNumFunctions(void);
+/* Lists the user functions in declaration order without waiting for a running evaluation: slot i of
+ * heads (at byte QV_SLOT_SIZE * i, qvGetNumFunctions() slots) receives "f(x,y)", or "g()" for a
+ * function without parameters, cut to QV_SLOT_SIZE - 1 characters; bodies[i] receives the body of
+ * function i with its terminator. The library is not told the sizes of the body buffers: the
+ * caller sizes each one for the body it will hold. A null heads, bodies or bodies[i] is not
+ * written. Returns 0. */
 QV_API int32_t qvGetUserFunctions(char* heads, char** bodies);
 QV_API int32_t qvDeclareConstant(const char* declaration);
 QV_API int32_t qvSetConstant(const char* name, double value);
@@ -188,6 +194,9 @@ QV_API int32_t qvSetConstantExpression(const char* name, const char* body);
 QV_API int32_t qvDeleteConstant(const char* name);
 QV_API int32_t qvDeleteAllConstants(void);
 QV_API int32_t qvGetNumConstants(void);
+/* Lists the user constants as qvGetUserFunctions lists the functions: slot i receives the name "c",
+ * bodies[i] the body, for qvGetNumConstants() constants; the caller sizes each body buffer for its
+ * body. Returns 0, or QV_BUSY while an evaluation runs. */
 QV_API int32_t qvGetUserConstants(char* heads, char** bodies);
 
 /* Built-in catalogue; these never look at the busy state. */

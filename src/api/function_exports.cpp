@@ -1,0 +1,138 @@
+// Exports of user functions and user constants.
+#include <cstdint>
+#include <string>
+
+#include "api/guard.h"
+#include "workspace/packs.h"
+#include "workspace/user_functions.h"
+#include "zuzizi/zuzizi.h"
+
+namespace zuzizi {
+namespace {
+
+ErrorCode declare(Workspace& workspace, std::string_view declaration, PackKind kind)
+{
+    ErrorCode status = ErrorCode::kOk;
+    (void)declareUserFunction(workspace.packs, workspace.functionPacks, declaration, kind, status);
+    return status;
+}
+
+// The listings that do not look at the busy flag read only names and bodies, which an evaluation
+// never changes, and the list of internal packs, which it never relinks.
+Workspace* unguardedWorkspace() noexcept { return context().workspace.get(); }
+
+}  // namespace
+}  // namespace zuzizi
+
+using zuzizi::ErrorCode;
+using zuzizi::PackKind;
+using zuzizi::Workspace;
+
+extern "C" {
+
+QV_API int32_t qvDeclareFunction(const char* declaration)
+{
+    return zuzizi::runGuarded([&](Workspace& workspace) {
+        return zuzizi::declare(workspace, zuzizi::hostString(declaration), PackKind::kFunction);
+    });
+}
+
+QV_API int32_t qvDeclareConstant(const char* declaration)
+{
+    return zuzizi::runGuarded([&](Workspace& workspace) {
+        ErrorCode status = ErrorCode::kOk;
+        std::string function;
+        if (!zuzizi::constantAsFunction(zuzizi::hostString(declaration), function, status)) {
+            return status;
+        }
+        return zuzizi::declare(workspace, function, PackKind::kConstant);
+    });
+}
+
+// Also exported as qvSetConstantExpression: one operation for functions and constants alike.
+QV_API int32_t qvSetFunction(const char* name, const char* body)
+{
+    return zuzizi::runGuarded([&](Workspace& workspace) {
+        ErrorCode status = ErrorCode::kOk;
+        (void)zuzizi::setUserFunctionBody(workspace.functionPacks, zuzizi::hostString(name),
+                                          zuzizi::hostString(body), status);
+        return status;
+    });
+}
+
+QV_API int32_t qvSetConstantExpression(const char* name, const char* body)
+    __attribute__((alias("qvSetFunction")));
+
+QV_API int32_t qvSetConstant(const char* name, double value)
+{
+    return zuzizi::runGuarded([&](Workspace& workspace) {
+        ErrorCode status = ErrorCode::kOk;
+        (void)zuzizi::setUserConstantValue(workspace.functionPacks, zuzizi::hostString(name),
+                                           value, status);
+        return status;
+    });
+}
+
+// Also exported as qvDeleteConstant.
+QV_API int32_t qvDeleteFunction(const char* name)
+{
+    return zuzizi::runGuarded([&](Workspace& workspace) {
+        ErrorCode status = ErrorCode::kOk;
+        (void)zuzizi::deleteUserFunction(workspace.packs, workspace.functionPacks,
+                                         zuzizi::hostString(name), status);
+        return status;
+    });
+}
+
+QV_API int32_t qvDeleteConstant(const char* name) __attribute__((alias("qvDeleteFunction")));
+
+QV_API int32_t qvDeleteAllFunctions(void)
+{
+    return zuzizi::runGuarded([](Workspace& workspace) {
+        zuzizi::deleteAllUserFunctions(workspace.packs, workspace.functionPacks,
+                                       PackKind::kFunction);
+        return ErrorCode::kOk;
+    });
+}
+
+QV_API int32_t qvDeleteAllConstants(void)
+{
+    return zuzizi::runGuarded([](Workspace& workspace) {
+        zuzizi::deleteAllUserFunctions(workspace.packs, workspace.functionPacks,
+                                       PackKind::kConstant);
+        return ErrorCode::kOk;
+    });
+}
+
+QV_API int32_t qvGetNumFunctions(void)
+{
+    const Workspace* workspace = zuzizi::unguardedWorkspace();
+    if (workspace == nullptr) return 0;
+    return static_cast<int32_t>(zuzizi::countPacks(workspace->functionPacks, PackKind::kFunction));
+}
+
+QV_API int32_t qvGetNumConstants(void)
+{
+    return zuzizi::countGuarded([](const Workspace& workspace) {
+        return static_cast<int32_t>(
+            zuzizi::countPacks(workspace.functionPacks, PackKind::kConstant));
+    });
+}
+
+QV_API int32_t qvGetUserFunctions(char* heads, char** bodies)
+{
+    const Workspace* workspace = zuzizi::unguardedWorkspace();
+    if (workspace == nullptr) return zuzizi::toInt(ErrorCode::kOutOfMemory);
+    zuzizi::listUserFunctions(workspace->functionPacks, PackKind::kFunction, heads, bodies);
+    return zuzizi::toInt(ErrorCode::kOk);
+}
+
+QV_API int32_t qvGetUserConstants(char* heads, char** bodies)
+{
+    return zuzizi::runGuarded([&](const Workspace& workspace) {
+        zuzizi::listUserFunctions(workspace.functionPacks, PackKind::kConstant, heads, bodies);
+        return ErrorCode::kOk;
+    });
+}
+
+}  // extern "C"
