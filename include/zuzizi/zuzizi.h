@@ -196,9 +196,32 @@ QV_API int32_t qvGetNumBuiltInConstants(void);
 QV_API void qvGetBuiltInConstants(BuiltInConstantInfo* records);
 QV_API void qvGetBuiltInFunctions(BuiltInFunctionInfo* records);
 
-/* Numeral conversion. */
+/* Numeral conversion between bases 2 to 16 (digits 0-9 and A-F; a-f are read as A-F). Spaces,
+ * tabs and line feeds may stand anywhere in the input, which holds at most 79 characters, blanks
+ * included. The result is written most significant digit first and NUL-terminated; a value below
+ * the output base keeps two digits ("05", "00"). The first failing check decides the status, and
+ * on any failure the output is left as it was. A null input counts as ""; a null output receives
+ * nothing, and the status is the one the checks give (0 when the input converts).
+ *
+ * qvBaseNumConvers rewrites input, a numeral in inputBase, in outputBase. One leading '-' gives the
+ * two's complement of the magnitude in width bits (8, 16, 32 or 64); a non-negative numeral is not
+ * held to the width. output must hold 65 bytes (64 binary digits and the NUL). Checks, in order:
+ * QV_BASE_OUT_OF_RANGE (1360) either base outside 2..16; QV_NUMERAL_TOO_LARGE (1365) input longer
+ * than 79 characters; QV_NO_DIGITS (1362) nothing left after blanks and the sign;
+ * QV_DIGIT_NOT_IN_BASE (1361) a character that is not a digit of inputBase; QV_NUMERAL_TOO_LARGE
+ * (1365) a magnitude above 2^64-1 or with more digits than it, leading zeros counted;
+ * QV_WIDTH_INVALID (1363) width not 8, 16, 32 or 64; QV_NEGATIVE_OUT_OF_RANGE (1364) a negative
+ * magnitude of 0 or above 2^width-1. QV_BUSY (2) while an evaluation runs. */
 QV_API int32_t qvBaseNumConvers(const char* input, int32_t inputBase, char* output,
                                 int32_t outputBase, int32_t width);
+
+/* qvGrayConversion writes, in the same base, the reflected binary Gray code of input, an unsigned
+ * 32-bit numeral, when mode is 0 or positive, and the number whose Gray code input is when mode is
+ * negative. output must hold 33 bytes (32 binary digits and the NUL). Checks, in order:
+ * QV_BASE_OUT_OF_RANGE (1360); QV_NUMERAL_TOO_LARGE (1365) input longer than 79 characters;
+ * QV_GRAY_NEGATIVE (1366) a leading '-'; QV_NO_DIGITS (1362); QV_DIGIT_NOT_IN_BASE (1361);
+ * QV_NUMERAL_TOO_LARGE (1365) above 2^32-1 or more digits than it. QV_BUSY (2) while an
+ * evaluation runs. */
 QV_API int32_t qvGrayConversion(const char* input, char* output, int32_t base, int32_t mode);
 
 /* Settings. */
