@@ -15,7 +15,10 @@ constexpr double kSmallestSetting = 2.220446049250313e-15;
 
 // True unless `value` is below the smallest accepted setting; NaN is refused as well, since it
 // would silently turn every later derivative or integral into a failure.
-bool largeEnough(double value) noexcept { return value >= kSmallestSetting; }
+bool largeEnough(double value) noexcept
+{
+    return value >= kSmallestSetting;
+}
 
 // `count` truncated toward zero to a 32-bit integer. Values beyond the 32-bit range saturate, and
 // NaN gives 0, so it counts as below 1.
@@ -35,16 +38,21 @@ ErrorCode setDerivativeMethod(Settings& settings, std::int32_t method, double pa
     if (!largeEnough(parameter)) return ErrorCode::kDerivativeParameterTooSmall;
     settings.derivativeMethod = method;
     switch (method) {
-    case 0: settings.derivativeParameter[0] = parameter; break;
-    case 1: settings.derivativeParameter[1] = parameter; break;
-    case 2: {
-        const std::int32_t n = truncatedCount(count);
-        if (n < 1) return ErrorCode::kDerivativeCountBelowOne;
-        settings.derivativeCount = n;
-        settings.derivativeParameter[2] = parameter;
-        break;
-    }
-    default: break;
+        case 0:
+            settings.derivativeParameter[0] = parameter;
+            break;
+        case 1:
+            settings.derivativeParameter[1] = parameter;
+            break;
+        case 2: {
+            const std::int32_t n = truncatedCount(count);
+            if (n < 1) return ErrorCode::kDerivativeCountBelowOne;
+            settings.derivativeCount = n;
+            settings.derivativeParameter[2] = parameter;
+            break;
+        }
+        default:
+            break;
     }
     return ErrorCode::kOk;
 }
@@ -55,18 +63,19 @@ ErrorCode setIntegrationMethod(Settings& settings, std::int32_t method, double t
     if (!largeEnough(tolerance)) return ErrorCode::kIntegrationToleranceTooSmall;
     settings.integrationMethod = method;
     switch (method) {
-    case 0:
-    case 1:
-        settings.integrationTolerance[static_cast<std::size_t>(method)] = tolerance;
-        settings.integrationCount[static_cast<std::size_t>(method)] = count;
-        break;
-    case 2:
-        if (extra < 1) return ErrorCode::kIntegrationExtraBelowOne;
-        settings.integrationTolerance[2] = tolerance;
-        settings.integrationExtra = extra;
-        settings.integrationCount[2] = count;
-        break;
-    default: break;
+        case 0:
+        case 1:
+            settings.integrationTolerance[static_cast<std::size_t>(method)] = tolerance;
+            settings.integrationCount[static_cast<std::size_t>(method)] = count;
+            break;
+        case 2:
+            if (extra < 1) return ErrorCode::kIntegrationExtraBelowOne;
+            settings.integrationTolerance[2] = tolerance;
+            settings.integrationExtra = extra;
+            settings.integrationCount[2] = count;
+            break;
+        default:
+            break;
     }
     return ErrorCode::kOk;
 }

@@ -1,13 +1,13 @@
 // Numerical differentiation: Ridders extrapolation, the central difference, and the derivative of
 // the interpolating polynomial through equally spaced samples.
 //
-// Method 0 extrapolates the difference quotient D(h) toward h = 0 over a shrinking sequence of steps
-// h0, h0/1.4, h0/1.4^2, ... (at most 100), keeping the table entry with the smallest error estimate
-// and stopping once the error starts to grow. Method 1 is D(h) for one step. Method 2 samples the
-// function at N - 1 points spaced s apart around x and differentiates the Lagrange polynomial through
-// them at x; it is exact, up to rounding, for polynomials of degree below N - 1. For a function of
-// two arguments D(h) is the mixed second difference, so methods 0 and 1 give the mixed second
-// derivative.
+// Method 0 extrapolates the difference quotient D(h) toward h = 0 over a shrinking sequence of
+// steps h0, h0/1.4, h0/1.4^2, ... (at most 100), keeping the table entry with the smallest error
+// estimate and stopping once the error starts to grow. Method 1 is D(h) for one step. Method 2
+// samples the function at N - 1 points spaced s apart around x and differentiates the Lagrange
+// polynomial through them at x; it is exact, up to rounding, for polynomials of degree below N - 1.
+// For a function of two arguments D(h) is the mixed second difference, so methods 0 and 1 give the
+// mixed second derivative.
 #include "calculus/derivative.h"
 
 #include <array>
@@ -34,8 +34,7 @@ struct Differentiand {
     const Symbol& function;
     std::span<const double> at;
 
-    [[nodiscard]] bool value(std::span<const double> point, double& result,
-                             ErrorCode& status) const
+    [[nodiscard]] bool value(std::span<const double> point, double& result, ErrorCode& status) const
     {
         return evaluateAt(functionPacks, function, point, result, status);
     }
@@ -44,8 +43,7 @@ struct Differentiand {
 // D(h): (f(x+h) - f(x-h)) / (h + h) for one coordinate; for two, the mixed second difference
 // ((g(x+h,y+h) - g(x+h,y-h)) - (g(x-h,y+h) - g(x-h,y-h))) / (h*h*4). The points are evaluated in
 // the order the terms are written.
-bool differenceQuotient(const Differentiand& target, double h, double& quotient,
-                        ErrorCode& status)
+bool differenceQuotient(const Differentiand& target, double h, double& quotient, ErrorCode& status)
 {
     const double x = target.at[0];
     if (target.at.size() == 1) {
@@ -70,8 +68,8 @@ bool differenceQuotient(const Differentiand& target, double h, double& quotient,
 
 // Ridders' extrapolation of D(h) from h0. Entry A[j][i] of the table is built from A[j-1][i] and
 // A[j-1][i-1], so only the newest two columns are kept. The first estimate with a non-NaN error is
-// accepted even above 1e30, so a derivative of huge magnitude still receives its extrapolated value;
-// a table without any such estimate gives kNotANumber rather than a value never computed.
+// accepted even above 1e30, so a derivative of huge magnitude still receives its extrapolated
+// value; a table without any such estimate gives kNotANumber rather than a value never computed.
 bool ridders(const Differentiand& target, double h0, double& result, ErrorCode& status)
 {
     std::array<double, kRiddersSteps> previous{};
@@ -177,11 +175,13 @@ bool differentiateWith(const Settings& settings, const Differentiand& target, do
         return false;
     }
     switch (settings.derivativeMethod) {
-    case 0: return ridders(target, settings.derivativeParameter[0], result, status);
-    case 1: return differenceQuotient(target, settings.derivativeParameter[1], result, status);
-    default:
-        return interpolatingPolynomial(target, settings.derivativeCount,
-                                       settings.derivativeParameter[2], result, status);
+        case 0:
+            return ridders(target, settings.derivativeParameter[0], result, status);
+        case 1:
+            return differenceQuotient(target, settings.derivativeParameter[1], result, status);
+        default:
+            return interpolatingPolynomial(target, settings.derivativeCount,
+                                           settings.derivativeParameter[2], result, status);
     }
 }
 

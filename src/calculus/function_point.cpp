@@ -27,17 +27,20 @@ bool callBuiltIn(Fn fn, double& value, ErrorCode& status, Arguments... arguments
 std::size_t pointArity(const Symbol& function) noexcept
 {
     switch (function.kind) {
-    case TokenKind::FNCT1: {
-        const BuiltInFn1* fn = std::get_if<BuiltInFn1>(&function.value);
-        return fn != nullptr && *fn != nullptr ? 1 : 0;
-    }
-    case TokenKind::FNCT2: {
-        const BuiltInFn2* fn = std::get_if<BuiltInFn2>(&function.value);
-        return fn != nullptr && *fn != nullptr ? 2 : 0;
-    }
-    case TokenKind::UFUNC1: return 1;
-    case TokenKind::UFUNC2: return 2;
-    default: return 0;
+        case TokenKind::FNCT1: {
+            const BuiltInFn1* fn = std::get_if<BuiltInFn1>(&function.value);
+            return fn != nullptr && *fn != nullptr ? 1 : 0;
+        }
+        case TokenKind::FNCT2: {
+            const BuiltInFn2* fn = std::get_if<BuiltInFn2>(&function.value);
+            return fn != nullptr && *fn != nullptr ? 2 : 0;
+        }
+        case TokenKind::UFUNC1:
+            return 1;
+        case TokenKind::UFUNC2:
+            return 2;
+        default:
+            return 0;
     }
 }
 
@@ -49,12 +52,13 @@ bool evaluateAt(PackList& functionPacks, const Symbol& function, std::span<const
         return false;
     }
     switch (function.kind) {
-    case TokenKind::FNCT1:
-        return callBuiltIn(std::get<BuiltInFn1>(function.value), value, status, point[0]);
-    case TokenKind::FNCT2:
-        return callBuiltIn(std::get<BuiltInFn2>(function.value), value, status, point[0],
-                           point[1]);
-    default: return callUserFunction(functionPacks, function.name, point, value, status);
+        case TokenKind::FNCT1:
+            return callBuiltIn(std::get<BuiltInFn1>(function.value), value, status, point[0]);
+        case TokenKind::FNCT2:
+            return callBuiltIn(std::get<BuiltInFn2>(function.value), value, status, point[0],
+                               point[1]);
+        default:
+            return callUserFunction(functionPacks, function.name, point, value, status);
     }
 }
 

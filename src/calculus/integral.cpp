@@ -6,7 +6,8 @@
 // accepts a stage when it changed by less than the relative tolerance; method 1 applies the same
 // test to the Simpson estimates (4 T(n) - T(n-1)) / 3; method 2 extrapolates the last K stages to a
 // zero step with Neville's algorithm and accepts when the last correction is within the relative
-// tolerance. Methods 0 and 1 give 0 once two successive estimates are both below 2^-52 in magnitude.
+// tolerance. Methods 0 and 1 give 0 once two successive estimates are both below 2^-52 in
+// magnitude.
 #include "calculus/integral.h"
 
 #include <algorithm>
@@ -22,10 +23,10 @@
 namespace zuzizi {
 namespace {
 
-constexpr double kUnset = -1e30;                   // start value of the previous estimates
-constexpr double kZero = 2.220446049250313e-16;    // 2^-52: estimates below it count as zero
+constexpr double kUnset = -1e30;                 // start value of the previous estimates
+constexpr double kZero = 2.220446049250313e-16;  // 2^-52: estimates below it count as zero
 constexpr double kOneThird = 0.3333333333333333;
-constexpr double kStepRatio = 0.25;                // step factor ratio between Romberg stages
+constexpr double kStepRatio = 0.25;  // step factor ratio between Romberg stages
 // Stage n costs 2^(n-2) evaluations, so no stage beyond 64 can ever be completed; a larger stage
 // count behaves as 64, which keeps the point count of every stage representable.
 constexpr std::int32_t kStageLimit = 64;
@@ -240,16 +241,18 @@ bool integrateWith(const Settings& settings, TrapezoidStages& stages, double& re
                    ErrorCode& status)
 {
     switch (settings.integrationMethod) {
-    case 0:
-        return trapezoid(stages, settings.integrationCount[0], settings.integrationTolerance[0],
-                         result, status);
-    case 1:
-        return simpson(stages, settings.integrationCount[1], settings.integrationTolerance[1],
-                       result, status);
-    case 2:
-        return romberg(stages, settings.integrationCount[2], settings.integrationExtra,
-                       settings.integrationTolerance[2], result, status);
-    default: status = ErrorCode::kIntegrationMethodUnknown; return false;
+        case 0:
+            return trapezoid(stages, settings.integrationCount[0], settings.integrationTolerance[0],
+                             result, status);
+        case 1:
+            return simpson(stages, settings.integrationCount[1], settings.integrationTolerance[1],
+                           result, status);
+        case 2:
+            return romberg(stages, settings.integrationCount[2], settings.integrationExtra,
+                           settings.integrationTolerance[2], result, status);
+        default:
+            status = ErrorCode::kIntegrationMethodUnknown;
+            return false;
     }
 }
 

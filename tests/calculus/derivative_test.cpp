@@ -18,12 +18,30 @@ namespace {
 // Every point a test function was evaluated at, in order.
 std::vector<std::vector<double>> gPoints;
 
-double cube(double x, ErrorCode&) { return x * x * x; }
-double exponential(double x, ErrorCode&) { return std::exp(x); }
-double sineOfDegrees(double x, ErrorCode&) { return std::sin(x * (std::numbers::pi / 180.0)); }
-double degree7(double x, ErrorCode&) { return ((x * x - 3.0) * x * x * x + 2.0) * x * x + 1.0; }
-double degree8(double x, ErrorCode&) { return x * x * x * x * x * x * x * x; }
-double notANumber(double, ErrorCode&) { return std::numeric_limits<double>::quiet_NaN(); }
+double cube(double x, ErrorCode&)
+{
+    return x * x * x;
+}
+double exponential(double x, ErrorCode&)
+{
+    return std::exp(x);
+}
+double sineOfDegrees(double x, ErrorCode&)
+{
+    return std::sin(x * (std::numbers::pi / 180.0));
+}
+double degree7(double x, ErrorCode&)
+{
+    return ((x * x - 3.0) * x * x * x + 2.0) * x * x + 1.0;
+}
+double degree8(double x, ErrorCode&)
+{
+    return x * x * x * x * x * x * x * x;
+}
+double notANumber(double, ErrorCode&)
+{
+    return std::numeric_limits<double>::quiet_NaN();
+}
 
 // Fails with a gamma code above 2.5, as a built-in outside its domain does.
 double failsAbove(double x, ErrorCode& status)
@@ -42,7 +60,10 @@ double recorded1(double x, ErrorCode&)
 }
 
 // g(x, y) = x^2 y^3, whose mixed second derivative is 6 x y^2.
-double mixedPolynomial(double x, double y, ErrorCode&) { return x * x * y * y * y; }
+double mixedPolynomial(double x, double y, ErrorCode&)
+{
+    return x * x * y * y * y;
+}
 
 double recorded2(double x, double y, ErrorCode&)
 {
@@ -50,10 +71,19 @@ double recorded2(double x, double y, ErrorCode&)
     return x * x * y * y * y;
 }
 
-double realInt(double x, std::int32_t, ErrorCode&) { return x; }
+double realInt(double x, std::int32_t, ErrorCode&)
+{
+    return x;
+}
 
-Symbol oneArgument(const char* name, BuiltInFn1 fn) { return {name, TokenKind::FNCT1, fn}; }
-Symbol twoArguments(const char* name, BuiltInFn2 fn) { return {name, TokenKind::FNCT2, fn}; }
+Symbol oneArgument(const char* name, BuiltInFn1 fn)
+{
+    return {name, TokenKind::FNCT1, fn};
+}
+Symbol twoArguments(const char* name, BuiltInFn2 fn)
+{
+    return {name, TokenKind::FNCT2, fn};
+}
 
 class Derivative : public ::testing::Test {
 protected:
@@ -114,8 +144,7 @@ const MethodCase kOneArgument[] = {
      1e-15},
     {"Ridders exp at 1", 0, 0.1, 9, exponential, 1.0, std::numbers::e, 1e-14},
     // A derivative far above 1e30: its first error estimate is too, and it is still accepted.
-    {"Ridders exp at 100", 0, 0.1, 9, exponential, 100.0, std::exp(100.0),
-     1e-11 * std::exp(100.0)},
+    {"Ridders exp at 100", 0, 0.1, 9, exponential, 100.0, std::exp(100.0), 1e-11 * std::exp(100.0)},
     // The central difference of x^3 is 3x^2 + h^2 exactly.
     {"central x^3 at 2", 1, 0.0001, 9, cube, 2.0, 12.00000001, 1e-10},
     {"polynomial x^3 at 2", 2, 0.001, 9, cube, 2.0, 12.0, 1e-10},
@@ -199,14 +228,20 @@ TEST_F(Derivative, RejectedMethodsAndKinds)
         std::vector<double> at;
     };
     const Case cases[] = {
-        {"polynomial of a two-argument function", 2, TokenKind::FNCT2,
-         BuiltInFn2{mixedPolynomial}, {1.0, 2.0}},
+        {"polynomial of a two-argument function",
+         2,
+         TokenKind::FNCT2,
+         BuiltInFn2{mixedPolynomial},
+         {1.0, 2.0}},
         {"unknown method 3", 3, TokenKind::FNCT1, BuiltInFn1{cube}, {2.0}},
         {"unknown method -1", -1, TokenKind::FNCT2, BuiltInFn2{mixedPolynomial}, {1.0, 2.0}},
         {"real-and-integer built-in", 0, TokenKind::FNCTRI, BuiltInFnRealInt{realInt}, {1.0}},
         {"variable", 0, TokenKind::VAR, 1.0, {1.0}},
         {"built-in without implementation", 0, TokenKind::FNCT1, std::monostate{}, {1.0}},
-        {"one coordinate for two arguments", 0, TokenKind::FNCT2, BuiltInFn2{mixedPolynomial},
+        {"one coordinate for two arguments",
+         0,
+         TokenKind::FNCT2,
+         BuiltInFn2{mixedPolynomial},
          {1.0}},
         {"three-parameter user function", 0, TokenKind::UFUNC3, std::monostate{}, {1.0, 2.0}},
     };
@@ -276,11 +311,23 @@ TEST_F(Derivative, SetterStoresPerMethod)
         {"method 2 count below 1", 2, 0.002, 0.5, 1304, 2, {20.0, 0.0001, 0.001}, 9},
         {"method 2 negative count", 2, 0.002, -3.0, 1304, 2, {20.0, 0.0001, 0.001}, 9},
         {"method 2 NaN count", 2, 0.002, std::nan(""), 1304, 2, {20.0, 0.0001, 0.001}, 9},
-        {"method 2 count below the 32-bit range", 2, 0.002, -1e300, 1304, 2,
-         {20.0, 0.0001, 0.001}, 9},
+        {"method 2 count below the 32-bit range",
+         2,
+         0.002,
+         -1e300,
+         1304,
+         2,
+         {20.0, 0.0001, 0.001},
+         9},
         {"parameter too small", 0, 1e-16, 0.0, 1305, 0, {20.0, 0.0001, 0.001}, 9},
-        {"parameter just large enough", 1, 2.220446049250313e-15, 0.0, 0, 1,
-         {20.0, 2.220446049250313e-15, 0.001}, 9},
+        {"parameter just large enough",
+         1,
+         2.220446049250313e-15,
+         0.0,
+         0,
+         1,
+         {20.0, 2.220446049250313e-15, 0.001},
+         9},
         {"NaN parameter", 1, std::nan(""), 0.0, 1305, 0, {20.0, 0.0001, 0.001}, 9},
         {"unknown method is stored", 7, 1.0, 3.0, 0, 7, {20.0, 0.0001, 0.001}, 9},
     };

@@ -52,12 +52,21 @@ double failsInside(double x, ErrorCode& status)
     return x * x * x * x;
 }
 
-double product(double x, double y, ErrorCode&) { return x * y; }
+double product(double x, double y, ErrorCode&)
+{
+    return x * y;
+}
 
-Symbol oneArgument(const char* name, BuiltInFn1 fn) { return {name, TokenKind::FNCT1, fn}; }
+Symbol oneArgument(const char* name, BuiltInFn1 fn)
+{
+    return {name, TokenKind::FNCT1, fn};
+}
 
 // The evaluations of stages 1 to n: 2, then 2^(n-2) per stage.
-long evaluationsThrough(int stage) { return stage < 1 ? 0 : 1L + (1L << (stage - 1)); }
+long evaluationsThrough(int stage)
+{
+    return stage < 1 ? 0 : 1L + (1L << (stage - 1));
+}
 
 class Integral : public ::testing::Test {
 protected:
@@ -115,7 +124,7 @@ struct AcceptCase {
     double upper;
     double expected;  // the exact integral, or the exact value of the accepted stage
     double tolerance_;
-    int stage;        // the stage at which the estimate is accepted, 0 when not derived
+    int stage;  // the stage at which the estimate is accepted, 0 when not derived
 };
 
 // The trapezoid stage n of x^2 on [0, 1] is 1/3 + h^2/6 with h = 2^(1-n).
@@ -127,8 +136,8 @@ const AcceptCase kAccepted[] = {
     {"Romberg x^2", 2, 1e-05, 5, square, 0.0, 1.0, 1.0 / 3.0, 1e-15, 5},
     {"Romberg exp, three stages combined", 2, 1e-10, 3, exponential, 0.0, 1.0,
      std::numbers::e - 1.0, 1e-12, 0},
-    {"Simpson exp on [-1, 2]", 1, 1e-10, 5, exponential, -1.0, 2.0,
-     std::exp(2.0) - std::exp(-1.0), 1e-9, 0},
+    {"Simpson exp on [-1, 2]", 1, 1e-10, 5, exponential, -1.0, 2.0, std::exp(2.0) - std::exp(-1.0),
+     1e-9, 0},
     // Both estimates below 2^-52 give 0: at the second stage for the trapezoid method, at the
     // third for Simpson's; Romberg's correction 0 is within any tolerance at stage K.
     {"zero rule, trapezoid", 0, 1e-05, 5, zero, 0.0, 1.0, 0.0, 0.0, 2},
@@ -229,9 +238,8 @@ TEST_F(Integral, IntegrandFailureEndsTheIntegral)
 PackList* gNestedPacks = nullptr;
 double innerIntegral(double x, ErrorCode& status)
 {
-    const Symbol identity{"id", TokenKind::FNCT1, BuiltInFn1{[](double t, ErrorCode&) {
-                              return t;
-                          }}};
+    const Symbol identity{"id", TokenKind::FNCT1,
+                          BuiltInFn1{[](double t, ErrorCode&) { return t; }}};
     double value = 0.0;
     if (x <= 0.0) return 0.0;
     if (!integrate(*gNestedPacks, identity, 0.0, x, value, status)) return 0.0;
@@ -289,13 +297,30 @@ TEST_F(Integral, SetterStoresPerMethod)
     };
     const Case cases[] = {
         {"trapezoid", 0, 1e-6, 12, 0, 0, 0, {1e-6, 1e-5, 1e-5}, {12, 20, 20}, 5},
-        {"Simpson, negative count stored", 1, 1e-7, -3, 0, 0, 1, {1e-5, 1e-7, 1e-5}, {20, -3, 20}, 5},
+        {"Simpson, negative count stored",
+         1,
+         1e-7,
+         -3,
+         0,
+         0,
+         1,
+         {1e-5, 1e-7, 1e-5},
+         {20, -3, 20},
+         5},
         {"Romberg", 2, 1e-8, 15, 4, 0, 2, {1e-5, 1e-5, 1e-8}, {20, 20, 15}, 4},
         {"Romberg, extra below 1", 2, 1e-6, 20, 0, 1538, 2, {1e-5, 1e-5, 1e-5}, {20, 20, 20}, 5},
         {"tolerance too small", 0, 1e-20, 20, 0, 1537, 1, {1e-5, 1e-5, 1e-5}, {20, 20, 20}, 5},
         {"NaN tolerance", 2, std::nan(""), 20, 3, 1537, 1, {1e-5, 1e-5, 1e-5}, {20, 20, 20}, 5},
-        {"smallest tolerance", 1, 2.220446049250313e-15, 20, 0, 0, 1,
-         {1e-5, 2.220446049250313e-15, 1e-5}, {20, 20, 20}, 5},
+        {"smallest tolerance",
+         1,
+         2.220446049250313e-15,
+         20,
+         0,
+         0,
+         1,
+         {1e-5, 2.220446049250313e-15, 1e-5},
+         {20, 20, 20},
+         5},
         {"unknown method is stored", 5, 1e-3, 7, 7, 0, 5, {1e-5, 1e-5, 1e-5}, {20, 20, 20}, 5},
     };
     for (const Case& c : cases) {
