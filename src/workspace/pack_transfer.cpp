@@ -1,0 +1,227 @@
+// Moving statements between packs: copy, merge and insert, each built aside and swapped in whole.
+#include "workspace/pack_transfer.h"
+
+#include <new>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "workspace/packs.h"
+#include "workspace/statements.h"
+
+namespace zuzizi {
+namespace {
+
+bool fail(ErrorCode& status, ErrorCode code) noexcept
+{
+    status = code;
+    return false;
+}
+
+// A pack built aside, with a hashed index of its statement names so that the duplicate check of
+// each staged statement costs no scan of the statements staged before it.
+class StagedPack {
+public:
+    // Starts empty with the identity and kind given and the user symbols of `functionPacks`.
+    bool start(const Pack& identity, const PackList& functionPacks, ErrorCode& status) noexcept
+    {
+        names_.clear();
+        return initPack(pack_, functionPacks, identity.handle, identity.name, identity.kind, false,
+                        status);
+    }
+
+    // Adds the statements of `from` at 1-based positions first to last, in order, with every
+    // check of addExpression. May throw std::bad_alloc, leaving the staged pack to be discarded.
+    bool addRange(const Pack& from, std::size_t first, std::size_t last,
+                  const PackList& functionPacks, ErrorCode& status)
+    {
+        std::size_t position = 1;
+        for (const Expression& statement : from.expressions) {
+            if (position >= first && position <= last && !add(statement, functionPacks, status)) {
+                return false;
+            }
+            ++position;
+        }
+        status = ErrorCode::kOk;
+        return true;
+    }
+
+    Pack& pack() noexcept { return pack_; }
+
+    // Gives `destination` the staged statements and symbol table; its identity stays its own.
+    void commitTo(Pack& destination) noexcept
+    {
+        names_.clear();
+        destination.expressions.swap(pack_.expressions);
+        destination.symbols = std::move(pack_.symbols);
+    }
+
+private:
+    bool add(const Expression& statement, const PackList& functionPacks, ErrorCode& status)
+    {
+        bool nameTaken = names_.contains(statement.name);
+        if (!checkNewStatement(functionPacks, statement.name, statement.text, nameTaken, status)) {
+            return false;
+        }
+        const Expression& added =
+            pack_.expressions.emplace_back(Expression{statement.name, statement.text, 0.0});
+        names_.insert(added.name);  // the list node, and so the name, never moves
+        return true;
+    }
+
+    Pack pack_;
+    std::unordered_set<std::string_view> names_;
+};
+
+// True when some statement of `source` names a statement of `destination`.
+bool anyNameShared(const Pack& source, const Pack& destination) noexcept
+{
+    for (const Expression& statement : source.expressions) {
+        if (statementPosition(destination, statement.name) != 0) return true;
+    }
+    return false;
+}
+
+struct PackPair {
+    Pack* source = nullptr;
+    Pack* destination = nullptr;
+};
+
+// Finds both packs of a host operation: kSourceNotFound, then kDestinationNotFound.
+bool findPair(Workspace& workspace, std::int32_t sourceHandle, std::string_view sourceName,
+              std::int32_t destinationHandle, std::string_view destinationName, PackPair& pair,
+              ErrorCode& status) noexcept
+{
+    Pack* source = findPack(workspace.packs, sourceHandle, sourceName);
+    if (source == nullptr) return fail(status, ErrorCode::kSourceNotFound);
+    Pack* destination = findPack(workspace.packs, destinationHandle, destinationName);
+    if (destination == nullptr) return fail(status, ErrorCode::kDestinationNotFound);
+    pair = {source, destination};
+    status = ErrorCode::kOk;
+    return true;
+}
+
+}  // namespace
+
+bool copyPackContents(const Pack& source, Pack& destination, const PackList& functionPacks,
+                      ErrorCode& status) noexcept
+{
+    try {
+        StagedPack staged;
+        if (!staged.start(destination, functionPacks, status) ||
+            !staged.addRange(source, 1, statementCount(source), functionPacks, status) ||
+            !staged.pack().symbols.copyFrom(source.symbols, status)) {
+            return false;
+        }
+        staged.commitTo(destination);
+    } catch (const std::bad_alloc&) {
+        return fail(status, ErrorCode::kOutOfMemory);
+    }
+    status = ErrorCode::kOk;
+    return true;
+}
+
+bool mergePackTexts(const Pack& source, Pack& destination, const PackList& functionPacks,
+                    ErrorCode& status) noexcept
+{
+    Pack scratch;
+    if (!makeScratchPack(scratch, functionPacks, destination.kind, status) ||
+        !copyPackContents(destination, scratch, functionPacks, status)) {
+        return false;
+    }
+    for (const Expression& statement : source.expressions) {
+        Expression* target = findExpression(scratch, statement.name);
+        if (target == nullptr) return fail(status, ErrorCode::kStatementNotFound);
+        if (!setExpressionText(*target, statement.text, status)) return false;
+    }
+    return copyPackContents(scratch, destination, functionPacks, status);
+}
+
+bool insertPackAt(const Pack& source, Pack& destination, const PackList& functionPacks,
+                  std::size_t before, ErrorCode& status) noexcept
+{
+    if (anyNameShared(source, destination)) return fail(status, ErrorCode::kNameInBothPacks);
+    std::size_t count = statementCount(destination);
+    if (before == 0 || before > count + 1) return fail(status, ErrorCode::kPositionOutOfRange);
+    try {
+        // Every statement passes the checks once on its way into the staged pack, which then
+        // becomes the destination's contents as a copy of it would.
+        StagedPack staged;
+        if (!staged.start(destination, functionPacks, status) ||
+            !staged.addRange(destination, 1, before - 1, functionPacks, status) ||
+            !staged.addRange(source, 1, statementCount(source), functionPacks, status) ||
+            !staged.addRange(destination, before, count, functionPacks, status)) {
+            return false;
+        }
+        staged.commitTo(destination);
+    } catch (const std::bad_alloc&) {
+        return fail(status, ErrorCode::kOutOfMemory);
+    }
+    status = ErrorCode::kOk;
+    return true;
+}
+
+bool copyPacks(Workspace& workspace, std::int32_t sourceHandle, std::string_view sourceName,
+               std::int32_t destinationHandle, std::string_view destinationName,
+               ErrorCode& status) noexcept
+{
+    PackPair pair;
+    if (!findPair(workspace, sourceHandle, sourceName, destinationHandle, destinationName, pair,
+                  status)) {
+        return false;
+    }
+    if (pair.source == pair.destination) return fail(status, ErrorCode::kSamePack);
+    if (statementCount(*pair.source) == 0) return fail(status, ErrorCode::kSourceEmpty);
+    return copyPackContents(*pair.source, *pair.destination, workspace.functionPacks, status);
+}
+
+bool mergePacks(Workspace& workspace, std::int32_t sourceHandle, std::string_view sourceName,
+                std::int32_t destinationHandle, std::string_view destinationName,
+                ErrorCode& status) noexcept
+{
+    PackPair pair;
+    if (!findPair(workspace, sourceHandle, sourceName, destinationHandle, destinationName, pair,
+                  status)) {
+        return false;
+    }
+    if (statementCount(*pair.source) == 0) return fail(status, ErrorCode::kSourceEmpty);
+    if (statementCount(*pair.destination) == 0) return fail(status, ErrorCode::kDestinationEmpty);
+    if (pair.source == pair.destination) return fail(status, ErrorCode::kSamePack);
+    if (!mergePackTexts(*pair.source, *pair.destination, workspace.functionPacks, status)) {
+        return fail(status, ErrorCode::kMergeFailed);
+    }
+    return true;
+}
+
+bool insertPacks(Workspace& workspace, std::int32_t sourceHandle, std::string_view sourceName,
+                 std::int32_t destinationHandle, std::string_view destinationName,
+                 std::int32_t position, std::string_view anchorName, std::int32_t placement,
+                 ErrorCode& status) noexcept
+{
+    PackPair pair;
+    if (!findPair(workspace, sourceHandle, sourceName, destinationHandle, destinationName, pair,
+                  status)) {
+        return false;
+    }
+    Pack& source = *pair.source;
+    Pack& destination = *pair.destination;
+    if (statementCount(source) == 0) return fail(status, ErrorCode::kSourceEmpty);
+    if (&source == &destination) return fail(status, ErrorCode::kSamePack);
+    std::size_t count = statementCount(destination);
+    if (count == 0) return copyPackContents(source, destination, workspace.functionPacks, status);
+
+    std::size_t anchor = 0;
+    if (position != 0) {
+        if (position < 0 || static_cast<std::size_t>(position) > count) {
+            return fail(status, ErrorCode::kPositionOutOfRange);
+        }
+        anchor = static_cast<std::size_t>(position);
+    } else {
+        anchor = statementPosition(destination, anchorName);
+        if (anchor == 0) return fail(status, ErrorCode::kStatementNotFound);
+    }
+    std::size_t before = placement == -1 ? anchor : anchor + 1;
+    return insertPackAt(source, destination, workspace.functionPacks, before, status);
+}
+
+}  // namespace zuzizi

@@ -1,0 +1,178 @@
+// Packs: creation and its checks, user symbols, re-initialisation, deletion, the busy guard.
+#include "workspace/packs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/context.h"
+#include "workspace/statements.h"
+#include "zuzizi/zuzizi.h"
+
+namespace zuzizi {
+namespace {
+
+struct SymbolSummary {
+    std::string name;
+    TokenKind kind;
+    bool operator==(const SymbolSummary&) const = default;
+};
+
+std::vector<SymbolSummary> symbolsOf(const Pack& pack)
+{
+    std::vector<SymbolSummary> result;
+    for (const Symbol& symbol : pack.symbols) result.push_back({symbol.name, symbol.kind});
+    return result;
+}
+
+std::vector<std::string> namesOf(const PackList& list)
+{
+    std::vector<std::string> result;
+    for (const Pack& pack : list) {
+        result.push_back(pack.isNamed ? pack.name : std::to_string(pack.handle).insert(0, 1, '#'));
+    }
+    return result;
+}
+
+Pack& addUserFunctionPack(PackList& functionPacks, const std::string& name, TokenKind kind,
+                          bool holdsOwnSymbol)
+{
+    Pack& pack = functionPacks.emplace_back();
+    pack.kind = kind == TokenKind::UFUNC0 ? PackKind::kConstant : PackKind::kFunction;
+    pack.isNamed = true;
+    pack.name = name;
+    ErrorCode status = ErrorCode::kOk;
+    if (holdsOwnSymbol) pack.symbols.insert(name, kind, std::monostate{}, status);
+    pack.symbols.insert("x", TokenKind::VAR, 4.0, status);  // a parameter's variable
+    return pack;
+}
+
+TEST(Packs, RegisterUserSymbolsCopiesOwnSymbolsInOrder)
+{
+    PackList functionPacks;
+    addUserFunctionPack(functionPacks, "f", TokenKind::UFUNC2, true);
+    addUserFunctionPack(functionPacks, "half", TokenKind::UFUNC1, false);  // not registered yet
+    addUserFunctionPack(functionPacks, "c", TokenKind::UFUNC0, true);
+    Pack pack;
+    ErrorCode status = ErrorCode::kOk;
+    pack.symbols.insert("c", TokenKind::VAR, 3.0, status);  // a name already present is skipped
+    ASSERT_TRUE(registerUserSymbols(functionPacks, pack, status));
+    EXPECT_EQ(symbolsOf(pack),
+              (std::vector<SymbolSummary>{{"c", TokenKind::VAR}, {"f", TokenKind::UFUNC2}}));
+    EXPECT_EQ(std::get<double>(pack.symbols.find("c")->value), 3.0);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(pack.symbols.find("f")->value));
+}
+
+TEST(Packs, CreateChecksIdentityThenName)
+{
+    PackList packs;
+    PackList functionPacks;
+    addUserFunctionPack(functionPacks, "f", TokenKind::UFUNC1, true);
+    struct Case {
+        std::string name;
+        std::int32_t handle;
+        int status;
+    };
+    const Case cases[] = {
+        {"f", 0, 256},                     // a user function's name
+        {"A", 0, 0},       {"A", 7, 256},  // the handle is not consulted for a named pack
+        {"a", 0, 0},       {"", 5, 0},    {"", 5, 256}, {std::string(129, 'x'), 0, 17},
+        {"9lives", 0, 18}, {"E", 0, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorCode status = ErrorCode::kOk;
+        Pack* pack = createPack(packs, functionPacks, c.handle, c.name, PackKind::kHost, status);
+        EXPECT_EQ(toInt(status), c.status);
+        EXPECT_EQ(pack != nullptr, c.status == 0);
+    }
+    EXPECT_EQ(namesOf(packs), (std::vector<std::string>{"A", "a", "#5"}));
+    EXPECT_EQ(symbolsOf(packs.front()), (std::vector<SymbolSummary>{{"f", TokenKind::UFUNC1}}));
+}
+
+TEST(Packs, InitKeepsGivenIdentityOrLeavesPackOnRefusal)
+{
+    PackList functionPacks;
+    addUserFunctionPack(functionPacks, "f", TokenKind::UFUNC1, true);
+    Pack pack;
+    ErrorCode status = ErrorCode::kOk;
+    ASSERT_TRUE(initPack(pack, functionPacks, 3, "P", PackKind::kHost, true, status));
+    ASSERT_NE(addExpression(pack, functionPacks, "a", "1", status), nullptr);
+    EXPECT_FALSE(initPack(pack, functionPacks, 3, "1P", PackKind::kConstant, true, status));
+    EXPECT_EQ(toInt(status), 18);
+    EXPECT_EQ(pack.name, "P");
+    EXPECT_EQ(statementCount(pack), 1u);
+
+    ASSERT_TRUE(initPack(pack, functionPacks, 3, "E", PackKind::kConstant, false, status));
+    EXPECT_TRUE(pack.isNamed);
+    EXPECT_EQ(pack.name, "E");
+    EXPECT_EQ(pack.kind, PackKind::kConstant);
+    EXPECT_EQ(statementCount(pack), 0u);
+    EXPECT_EQ(symbolsOf(pack), (std::vector<SymbolSummary>{{"f", TokenKind::UFUNC1}}));
+
+    Pack scratch;
+    ASSERT_TRUE(makeScratchPack(scratch, functionPacks, PackKind::kFunction, status));
+    EXPECT_FALSE(scratch.isNamed);
+    EXPECT_EQ(scratch.handle, -1);
+    EXPECT_EQ(scratch.kind, PackKind::kFunction);
+    EXPECT_EQ(symbolsOf(scratch), (std::vector<SymbolSummary>{{"f", TokenKind::UFUNC1}}));
+}
+
+TEST(Packs, DeleteKeepsTheOthersInOrder)
+{
+    PackList packs;
+    PackList functionPacks;
+    ErrorCode status = ErrorCode::kOk;
+    for (const char* name : {"A", "B", "C"}) {
+        ASSERT_NE(createPack(packs, functionPacks, 0, name, PackKind::kHost, status), nullptr);
+    }
+    Pack stranger;
+    deletePack(packs, stranger);  // not an element: nothing happens
+    deletePack(packs, *findPack(packs, 0, "B"));
+    ASSERT_NE(createPack(packs, functionPacks, 0, "D", PackKind::kHost, status), nullptr);
+    EXPECT_EQ(namesOf(packs), (std::vector<std::string>{"A", "C", "D"}));
+    packs.front().kind = PackKind::kFunction;
+    EXPECT_EQ(countPacks(packs, PackKind::kHost), 2u);
+}
+
+// While an evaluation owns the workspace every export of packs and statements refuses at once.
+TEST(Packs, ExportsRefuseWhileBusy)
+{
+    ASSERT_EQ(qvDeleteAllPacks(), 0);
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvDeclarePack(0, "Q"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=1"), 0);
+    ASSERT_EQ(qvAddExpression(0, "Q", "b=1"), 0);
+    context().busy.store(1);
+    double value = -1.0;
+    const std::int32_t statuses[] = {
+        qvDeclarePack(0, "R"),
+        qvDeletePack(0, "P"),
+        qvDeleteAllPacks(),
+        qvAddExpression(0, "P", "c=1"),
+        qvSetExpression(0, "P", "a=2"),
+        qvSetExpressionCte(0, "P", "a", 2.0),
+        qvSetInitValue(0, "P", "a", 2.0),
+        qvDeleteExpression(0, "P", "a"),
+        qvDeleteAllExpressions(0, "P"),
+        qvGetValue(0, "P", "a", &value),
+        qvCopyPack(0, "P", 0, "Q"),
+        qvMergePack(0, "P", 0, "Q"),
+        qvInsertPack(0, "P", 0, "Q", 1, "", -1),
+    };
+    std::int32_t count = qvGetNumPacks();
+    context().busy.store(0);
+    for (std::int32_t status : statuses) EXPECT_EQ(status, 2);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(value, -1.0);
+    Workspace& workspace = *context().workspace;
+    EXPECT_EQ(namesOf(workspace.packs), (std::vector<std::string>{"P", "Q"}));
+    EXPECT_EQ(findExpression(workspace.packs.front(), "a")->text, "1");
+    EXPECT_EQ(statementCount(workspace.packs.front()), 1u);
+    EXPECT_EQ(statementCount(workspace.packs.back()), 1u);
+    EXPECT_EQ(qvDeleteAllPacks(), 0);
+}
+
+}  // namespace
+}  // namespace zuzizi
