@@ -46,4 +46,24 @@ extern const BuiltInFunctionEntry<BuiltInFn2> kBuiltInFunctions2[];
 extern const BuiltInFunctionEntry<BuiltInFn3> kBuiltInFunctions3[];
 extern const BuiltInFunctionEntry<BuiltInFnRealInt> kBuiltInFunctionsRealInt[];
 
+// Records before the terminator of each table; the host listing writes the function tables in the
+// order one, two, real-and-integer, three arguments, so these counts also give its positions.
+inline constexpr std::int32_t kNumBuiltInConstants = 13;
+inline constexpr std::int32_t kNumBuiltInFunctions1 = 57;
+inline constexpr std::int32_t kNumBuiltInFunctions2 = 12;
+inline constexpr std::int32_t kNumBuiltInFunctionsRealInt = 5;
+inline constexpr std::int32_t kNumBuiltInFunctions3 = 2;
+inline constexpr std::int32_t kNumBuiltInFunctions = kNumBuiltInFunctions1 + kNumBuiltInFunctions2 +
+                                                     kNumBuiltInFunctionsRealInt +
+                                                     kNumBuiltInFunctions3;
+
+// Number of records of `table` before its terminating record.
+template <class Entry>
+constexpr std::int32_t countEntries(const Entry* table) noexcept
+{
+    std::int32_t count = 0;
+    while (table[count].name != nullptr) ++count;
+    return count;
+}
+
 }  // namespace zuzizi
