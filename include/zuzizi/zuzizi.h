@@ -235,7 +235,21 @@ QV_API int32_t qvGrayConversion(const char* input, char* output, int32_t base, i
 
 /* Settings. */
 QV_API int32_t qvSetAngleMode(int32_t mode);
+/* Selects the differentiation method: 0 Ridders extrapolation from the initial step `parameter`,
+ * 1 central difference with step `parameter`, 2 derivative of the interpolating polynomial through
+ * count - 1 samples spaced `parameter` apart (`count` truncated toward zero, saturating beyond the
+ * 32-bit range). QV_DERIVATIVE_PARAMETER_TOO_SMALL when `parameter` is below 2.220446049250313e-15
+ * or not a number (nothing changes); otherwise the method is stored whatever its value, and for
+ * method 2 a count below 1 (NaN included) gives QV_DERIVATIVE_COUNT_BELOW_ONE with the earlier
+ * method-2 settings kept. While any other method is selected, every derivative fails with
+ * QV_DERIVATIVE_METHOD_REJECTS_KIND. */
 QV_API int32_t qvSetDerivativeMethod(int32_t method, double parameter, double count);
+/* Selects the integration method: 0 trapezoid, 1 Simpson, 2 Romberg combining `extra` stages, each
+ * with a relative `tolerance` and at most `count` refinement stages (stored whatever its value).
+ * QV_INTEGRATION_TOLERANCE_TOO_SMALL when `tolerance` is below 2.220446049250313e-15 or not a number
+ * (nothing changes); otherwise the method is stored whatever its value, and for method 2 an `extra`
+ * below 1 gives QV_INTEGRATION_EXTRA_BELOW_ONE with the earlier method-2 settings kept. While any
+ * other method is selected, every integral fails with QV_INTEGRATION_METHOD_UNKNOWN. */
 QV_API int32_t qvSetIntegrationMethod(int32_t method, double tolerance, int32_t count,
                                       int32_t extra);
 
