@@ -6,4 +6,4 @@ scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target zuzizi-calc
 build/release/tools/zuzizi-calc -f 'f(x,y) = x^2 + y' -c 'c = 2*PI' \
-    'a = 2; b = a^2 + sin(30); r = f(3, 1) + c; i = sin$(0, 180); d = exp'"'"'(0)'
+    'a = 2; b = a^2 + sin(30); r = f(3, 1) + c; i = sin$(0, 180); d = sin'"'"'(0)'
