@@ -14,6 +14,19 @@ using BuiltInFn2 = double (*)(double x, double y, ErrorCode& status);
 using BuiltInFnRealInt = double (*)(double x, std::int32_t n, ErrorCode& status);
 using BuiltInFn3 = double (*)(double x, double y, double z, ErrorCode& status);
 
+// The two ends of the status contract: a failure gives 0 with its code, a success its value.
+inline double builtinFailure(ErrorCode code, ErrorCode& status) noexcept
+{
+    status = code;
+    return 0.0;
+}
+
+inline double builtinResult(double value, ErrorCode& status) noexcept
+{
+    status = ErrorCode::kOk;
+    return value;
+}
+
 enum class BuiltInCategory : std::int32_t {
     kTrigo = 1,
     kHiper = 2,

@@ -51,90 +51,78 @@ double halfTurn()
     return degrees() ? 180.0 : kHalfTurnRadians;
 }
 
-double fail(ErrorCode code, ErrorCode& status)
-{
-    status = code;
-    return 0.0;
-}
-
-double succeed(double value, ErrorCode& status)
-{
-    status = ErrorCode::kOk;
-    return value;
-}
-
 }  // namespace
 
 // ---- Circular functions ----
 
 double builtinSin(double x, ErrorCode& status)
 {
-    return succeed(std::sin(radiansOf(x)), status);
+    return builtinResult(std::sin(radiansOf(x)), status);
 }
 
 double builtinCos(double x, ErrorCode& status)
 {
-    return succeed(std::cos(radiansOf(x)), status);
+    return builtinResult(std::cos(radiansOf(x)), status);
 }
 
 double builtinTan(double x, ErrorCode& status)
 {
     const double radians = radiansOf(x);
     const double c = std::cos(radians);
-    if (nearZero(c)) return fail(ErrorCode::kNotANumber, status);
-    return succeed(std::sin(radians) / c, status);
+    if (nearZero(c)) return builtinFailure(ErrorCode::kNotANumber, status);
+    return builtinResult(std::sin(radians) / c, status);
 }
 
 double builtinSec(double x, ErrorCode& status)
 {
     const double c = std::cos(radiansOf(x));
-    if (nearZero(c)) return fail(ErrorCode::kNotANumber, status);
-    return succeed(1.0 / c, status);
+    if (nearZero(c)) return builtinFailure(ErrorCode::kNotANumber, status);
+    return builtinResult(1.0 / c, status);
 }
 
 double builtinCosec(double x, ErrorCode& status)
 {
     const double s = std::sin(radiansOf(x));
-    if (nearZero(s)) return fail(ErrorCode::kNotANumber, status);
-    return succeed(1.0 / s, status);
+    if (nearZero(s)) return builtinFailure(ErrorCode::kNotANumber, status);
+    return builtinResult(1.0 / s, status);
 }
 
 double builtinCotan(double x, ErrorCode& status)
 {
     const double t = builtinTan(x, status);
-    if (status != ErrorCode::kOk || nearZero(t)) return fail(ErrorCode::kNotANumber, status);
-    return succeed(1.0 / t, status);
+    if (status != ErrorCode::kOk || nearZero(t)) return builtinFailure(ErrorCode::kNotANumber, status);
+    return builtinResult(1.0 / t, status);
 }
 
 double builtinAsin(double x, ErrorCode& status)
 {
-    if (std::fabs(x) > 1.0) return fail(ErrorCode::kNotANumber, status);
-    return succeed(inAngleUnit(std::asin(x)), status);
+    if (std::fabs(x) > 1.0) return builtinFailure(ErrorCode::kNotANumber, status);
+    return builtinResult(inAngleUnit(std::asin(x)), status);
 }
 
 double builtinAcos(double x, ErrorCode& status)
 {
-    if (std::fabs(x) > 1.0) return fail(ErrorCode::kNotANumber, status);
-    return succeed(inAngleUnit(std::acos(x)), status);
+    if (std::fabs(x) > 1.0) return builtinFailure(ErrorCode::kNotANumber, status);
+    return builtinResult(inAngleUnit(std::acos(x)), status);
 }
 
 double builtinAtan(double x, ErrorCode& status)
 {
-    return succeed(inAngleUnit(std::atan(x)), status);
+    return builtinResult(inAngleUnit(std::atan(x)), status);
 }
 
 // The abscissa comes first: the standard arctangent of (ordinate, abscissa).
 double builtinAtan2(double p, double q, ErrorCode& status)
 {
-    if (nearZero(q)) return fail(ErrorCode::kDivisionByZero, status);
-    return succeed(inAngleUnit(std::atan2(q, p)), status);
+    if (nearZero(q)) return builtinFailure(ErrorCode::kDivisionByZero, status);
+    return builtinResult(inAngleUnit(std::atan2(q, p)), status);
 }
 
 double builtinAcotan(double x, ErrorCode& status)
 {
     const double a = inAngleUnit(std::atan(x));
     const double h = quarterTurn();
-    return succeed(x >= 0.0 ? h - a : -h - a, status);
+    return builtinResult(x >= 0.0 ? h - a : -h - a, status);
 }
 
 // The arcsine of sqrt(x^2 - 1)/x lies in [-90, 90) degrees; the half turn moves x <= -1 to
@@ -142,36 +130,36 @@ double builtinAcotan(double x, ErrorCode& status)
 // overflows, the quotient is infinite and the arcsine refuses it (likewise in acosec).
 double builtinAsec(double x, ErrorCode& status)
 {
-    if (std::fabs(x) < 1.0) return fail(ErrorCode::kNotANumber, status);
+    if (std::fabs(x) < 1.0) return builtinFailure(ErrorCode::kNotANumber, status);
     const double a = builtinAsin(std::sqrt(x * x - 1.0) / x, status);
     if (status != ErrorCode::kOk) return 0.0;
-    return succeed(x <= -1.0 ? a + halfTurn() : a, status);
+    return builtinResult(x <= -1.0 ? a + halfTurn() : a, status);
 }
 
 // The arccosine of sqrt(x^2 - 1)/x, negated for x < 0: (0, 90] degrees for x >= 1 and
 // (-180, -90] for x <= -1. The arccosine's own refusal is passed on.
 double builtinAcosec(double x, ErrorCode& status)
 {
-    if (std::fabs(x) < 1.0) return fail(ErrorCode::kAcosecDomain, status);
+    if (std::fabs(x) < 1.0) return builtinFailure(ErrorCode::kAcosecDomain, status);
     const double s = x < 0.0 ? -1.0 : 1.0;
     const double a = builtinAcos(std::sqrt(x * x - 1.0) / x, status);
     if (status != ErrorCode::kOk) return 0.0;
-    return succeed(s * a, status);
+    return builtinResult(s * a, status);
 }
 
 double builtinCovers(double x, ErrorCode& status)
 {
-    return succeed(1.0 - std::sin(radiansOf(x)), status);
+    return builtinResult(1.0 - std::sin(radiansOf(x)), status);
 }
 
 double builtinVers(double x, ErrorCode& status)
 {
-    return succeed(1.0 - std::cos(radiansOf(x)), status);
+    return builtinResult(1.0 - std::cos(radiansOf(x)), status);
 }
 
 double builtinHavers(double x, ErrorCode& status)
 {
-    return succeed((1.0 - std::cos(radiansOf(x))) * 0.5, status);
+    return builtinResult((1.0 - std::cos(radiansOf(x))) * 0.5, status);
 }
 
 // A failed sec gives 0 with its status, so the result is then -1.
@@ -183,14 +171,14 @@ double builtinExsec(double x, ErrorCode& status)
 // The zero test is on the argument as written, so sinc(0) is 1 in either mode.
 double builtinSinc(double x, ErrorCode& status)
 {
-    if (nearZero(x)) return succeed(1.0, status);
+    if (nearZero(x)) return builtinResult(1.0, status);
     const double radians = radiansOf(x);
-    return succeed(std::sin(radians) / radians, status);
+    return builtinResult(std::sin(radians) / radians, status);
 }
 
 double builtinGd(double x, ErrorCode& status)
 {
-    return succeed(inAngleUnit(std::atan(std::sinh(x))), status);
+    return builtinResult(inAngleUnit(std::atan(std::sinh(x))), status);
 }
 
 // sec, then tan, then the logarithm, sharing one status: the logarithm's kOk is what remains. Where
@@ -204,12 +192,12 @@ double builtinInvgd(double x, ErrorCode& status)
 
 double builtinDtor(double x, ErrorCode& status)
 {
-    return succeed(x * kDegreesToRadians, status);
+    return builtinResult(x * kDegreesToRadians, status);
 }
 
 double builtinRtod(double x, ErrorCode& status)
 {
-    return succeed(x * kRadiansToDegrees, status);
+    return builtinResult(x * kRadiansToDegrees, status);
 }
 
 // ---- Hyperbolic functions ----
@@ -217,35 +205,35 @@ double builtinRtod(double x, ErrorCode& status)
 
 double builtinSinh(double x, ErrorCode& status)
 {
-    return succeed(std::sinh(x), status);
+    return builtinResult(std::sinh(x), status);
 }
 
 double builtinCosh(double x, ErrorCode& status)
 {
-    return succeed(std::cosh(x), status);
+    return builtinResult(std::cosh(x), status);
 }
 
 double builtinTanh(double x, ErrorCode& status)
 {
-    return succeed(std::tanh(x), status);
+    return builtinResult(std::tanh(x), status);
 }
 
 double builtinSech(double x, ErrorCode& status)
 {
-    return succeed(2.0 / (std::exp(x) + std::exp(-x)), status);
+    return builtinResult(2.0 / (std::exp(x) + std::exp(-x)), status);
 }
 
 double builtinCosech(double x, ErrorCode& status)
 {
-    if (x == 0.0) return fail(ErrorCode::kNotANumber, status);
-    return succeed(2.0 / (std::exp(x) - std::exp(-x)), status);
+    if (x == 0.0) return builtinFailure(ErrorCode::kNotANumber, status);
+    return builtinResult(2.0 / (std::exp(x) - std::exp(-x)), status);
 }
 
 double builtinCotanh(double x, ErrorCode& status)
 {
-    if (x == 0.0) return fail(ErrorCode::kNotANumber, status);
+    if (x == 0.0) return builtinFailure(ErrorCode::kNotANumber, status);
     const double e = std::exp(2.0 * x);
-    return succeed((e + 1.0) / (e - 1.0), status);
+    return builtinResult((e + 1.0) / (e - 1.0), status);
 }
 
 // Odd: a negative argument is taken through its magnitude, since x + sqrt(x*x + 1) cancels for
@@ -253,114 +241,114 @@ double builtinCotanh(double x, ErrorCode& status)
 double builtinAsinh(double x, ErrorCode& status)
 {
     if (x < 0.0) return -builtinAsinh(-x, status);
-    return succeed(std::log(x + std::sqrt(x * x + 1.0)), status);
+    return builtinResult(std::log(x + std::sqrt(x * x + 1.0)), status);
 }
 
 double builtinAcosh(double x, ErrorCode& status)
 {
-    if (x < 1.0) return fail(ErrorCode::kNotANumber, status);
-    return succeed(std::log(x + std::sqrt(x * x - 1.0)), status);
+    if (x < 1.0) return builtinFailure(ErrorCode::kNotANumber, status);
+    return builtinResult(std::log(x + std::sqrt(x * x - 1.0)), status);
 }
 
 double builtinAtanh(double x, ErrorCode& status)
 {
-    if (std::fabs(x) >= 1.0) return fail(ErrorCode::kNotANumber, status);
-    return succeed(0.5 * std::log((1.0 + x) / (1.0 - x)), status);
+    if (std::fabs(x) >= 1.0) return builtinFailure(ErrorCode::kNotANumber, status);
+    return builtinResult(0.5 * std::log((1.0 + x) / (1.0 - x)), status);
 }
 
 double builtinAsech(double x, ErrorCode& status)
 {
-    if (x <= 0.0 || x > 1.0) return fail(ErrorCode::kNotANumber, status);
-    return succeed(std::log((1.0 + std::sqrt(1.0 - x * x)) / x), status);
+    if (x <= 0.0 || x > 1.0) return builtinFailure(ErrorCode::kNotANumber, status);
+    return builtinResult(std::log((1.0 + std::sqrt(1.0 - x * x)) / x), status);
 }
 
 double builtinAcosech(double x, ErrorCode& status)
 {
-    if (x == 0.0) return fail(ErrorCode::kNotANumber, status);
+    if (x == 0.0) return builtinFailure(ErrorCode::kNotANumber, status);
     // Odd: 1 - sqrt(x*x + 1) cancels for small negative x, so take the magnitude and negate.
     if (x < 0.0) return -builtinAcosech(-x, status);
-    return succeed(std::log((1.0 + std::sqrt(x * x + 1.0)) / x), status);
+    return builtinResult(std::log((1.0 + std::sqrt(x * x + 1.0)) / x), status);
 }
 
 double builtinAcotanh(double x, ErrorCode& status)
 {
-    if (std::fabs(x) <= 1.0) return fail(ErrorCode::kNotANumber, status);
-    return succeed(0.5 * std::log((x + 1.0) / (x - 1.0)), status);
+    if (std::fabs(x) <= 1.0) return builtinFailure(ErrorCode::kNotANumber, status);
+    return builtinResult(0.5 * std::log((x + 1.0) / (x - 1.0)), status);
 }
 
 // ---- Exponential and logarithmic functions ----
 
 double builtinExp(double x, ErrorCode& status)
 {
-    return succeed(std::exp(x), status);
+    return builtinResult(std::exp(x), status);
 }
 
 double builtinLn(double x, ErrorCode& status)
 {
-    return succeed(std::log(x), status);
+    return builtinResult(std::log(x), status);
 }
 
 double builtinLog10(double x, ErrorCode& status)
 {
-    return succeed(std::log10(x), status);
+    return builtinResult(std::log10(x), status);
 }
 
 double builtinSqrt(double x, ErrorCode& status)
 {
-    return succeed(std::sqrt(x), status);
+    return builtinResult(std::sqrt(x), status);
 }
 
 double builtinLog(double a, double x, ErrorCode& status)
 {
-    if (a == 0.0) return fail(ErrorCode::kDivisionByZero, status);
-    return succeed(std::log(x) / std::log(a), status);
+    if (a == 0.0) return builtinFailure(ErrorCode::kDivisionByZero, status);
+    return builtinResult(std::log(x) / std::log(a), status);
 }
 
 double builtinAntilog(double a, double x, ErrorCode& status)
 {
-    return succeed(std::pow(a, x), status);
+    return builtinResult(std::pow(a, x), status);
 }
 
 // The exponent 1/n is a double, so a negative x gives not-a-number unless n is 1 or -1.
 double builtinNthroot(double x, std::int32_t n, ErrorCode& status)
 {
-    if (n == 0) return fail(ErrorCode::kDivisionByZero, status);
-    return succeed(std::pow(x, 1.0 / static_cast<double>(n)), status);
+    if (n == 0) return builtinFailure(ErrorCode::kDivisionByZero, status);
+    return builtinResult(std::pow(x, 1.0 / static_cast<double>(n)), status);
 }
 
 // ---- Other functions ----
 
 double builtinAbs(double x, ErrorCode& status)
 {
-    return succeed(std::fabs(x), status);
+    return builtinResult(std::fabs(x), status);
 }
 
 double builtinSgn(double x, ErrorCode& status)
 {
-    return succeed(x < 0.0 ? -1.0 : 1.0, status);
+    return builtinResult(x < 0.0 ? -1.0 : 1.0, status);
 }
 
 double builtinInt(double x, ErrorCode& status)
 {
     double whole = 0.0;
     (void)std::modf(x, &whole);
-    return succeed(whole, status);
+    return builtinResult(whole, status);
 }
 
 double builtinFrac(double x, ErrorCode& status)
 {
     double whole = 0.0;
-    return succeed(std::modf(x, &whole), status);
+    return builtinResult(std::modf(x, &whole), status);
 }
 
 double builtinCeil(double x, ErrorCode& status)
 {
-    return succeed(std::ceil(x), status);
+    return builtinResult(std::ceil(x), status);
 }
 
 double builtinFloor(double x, ErrorCode& status)
 {
-    return succeed(std::floor(x), status);
+    return builtinResult(std::floor(x), status);
 }
 
 // The carry is decided on the digit after the n-th decimal: x is scaled one place further, moved
@@ -370,30 +358,30 @@ double builtinRound(double x, std::int32_t n, ErrorCode& status)
 {
     static constexpr std::array<double, 17> kPowersOfTen = {
         1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
-    if (n < 0 || n > 15) return fail(ErrorCode::kRoundDigitsOutOfRange, status);
+    if (n < 0 || n > 15) return builtinFailure(ErrorCode::kRoundDigitsOutOfRange, status);
     const auto digits = static_cast<std::size_t>(n);
     double a = x * kPowersOfTen[digits + 1];
     a = x < 0.0 ? a - 5.0 : a + 5.0;
     a = a * 0.1;
     double whole = 0.0;
     (void)std::modf(a, &whole);
-    return succeed(whole / kPowersOfTen[digits], status);
+    return builtinResult(whole / kPowersOfTen[digits], status);
 }
 
 double builtinMin(double a, double b, ErrorCode& status)
 {
-    return succeed(a <= b ? a : b, status);
+    return builtinResult(a <= b ? a : b, status);
 }
 
 double builtinMax(double a, double b, ErrorCode& status)
 {
-    return succeed(a >= b ? a : b, status);
+    return builtinResult(a >= b ? a : b, status);
 }
 
 double builtinMod(double a, double b, ErrorCode& status)
 {
-    if (b == 0.0) return fail(ErrorCode::kDivisionByZero, status);
-    return succeed(std::fmod(a, b), status);
+    if (b == 0.0) return builtinFailure(ErrorCode::kDivisionByZero, status);
+    return builtinResult(std::fmod(a, b), status);
 }
 
 // Knuth's subtractive generator with modulus 10^9 over m[1..55]: seed, warm up four rounds, and
@@ -428,11 +416,11 @@ double subtractiveFraction(std::int32_t seed) noexcept
 // generator: every call within one second draws the same fraction.
 double builtinRand(double a, double b, ErrorCode& status)
 {
-    if (b <= a) return fail(ErrorCode::kRandBoundsInverted, status);
+    if (b <= a) return builtinFailure(ErrorCode::kRandBoundsInverted, status);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     const int r = std::rand();
     const double u = subtractiveFraction(r % 29998 + 1);
-    return succeed(a + u * (b - a), status);
+    return builtinResult(a + u * (b - a), status);
 }
 
 // Below |x| <= |n|/8 with |n| >= 1024 the bound |J_n(x)| <= (|x|/2)^|n| / |n|! is under 2^-1800,
@@ -440,20 +428,20 @@ double builtinRand(double a, double b, ErrorCode& status)
 // (seconds near 2^31). The sign is that of (-1)^n (x/2)^|n| for n < 0 and of (x/2)^n otherwise.
 double builtinBesselj(double x, std::int32_t n, ErrorCode& status)
 {
-    if (n == INT32_MIN) return fail(ErrorCode::kNotANumber, status);
+    if (n == INT32_MIN) return builtinFailure(ErrorCode::kNotANumber, status);
     const std::int32_t order = n < 0 ? -n : n;
     if (order >= 1024 && std::fabs(x) <= order / 8.0) {
         const bool odd = (order & 1) != 0;
         const bool negative = odd && (std::signbit(x) != (n < 0));
-        return succeed(negative ? -0.0 : 0.0, status);
+        return builtinResult(negative ? -0.0 : 0.0, status);
     }
-    return succeed(jn(n, x), status);
+    return builtinResult(jn(n, x), status);
 }
 
 double builtinBessely(double x, std::int32_t n, ErrorCode& status)
 {
-    if (n == INT32_MIN) return fail(ErrorCode::kNotANumber, status);
-    return succeed(yn(n, x), status);
+    if (n == INT32_MIN) return builtinFailure(ErrorCode::kNotANumber, status);
+    return builtinResult(yn(n, x), status);
 }
 
 }  // namespace zuzizi

@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "builtins/catalogue.h"
+
 namespace zuzizi {
 namespace {
 
@@ -86,21 +88,9 @@ constexpr double kDigammaSeries[8] = {
     -0.007575757575757576, 0.021092796092796094, -0.08333333333333333,  0.4432598039215686,
 };
 
-double fail(ErrorCode code, ErrorCode& status)
-{
-    status = code;
-    return 0.0;
-}
-
-double succeed(double value, ErrorCode& status)
-{
-    status = ErrorCode::kOk;
-    return value;
-}
-
 double notANumber(ErrorCode& status)
 {
-    return succeed(std::numeric_limits<double>::quiet_NaN(), status);
+    return builtinResult(std::numeric_limits<double>::quiet_NaN(), status);
 }
 
 // A value is whole when it equals its truncation toward zero. Inside the 32-bit range this is the
@@ -272,33 +262,33 @@ double digammaSeries(double xa)
 double builtinGamma(double x, ErrorCode& status)
 {
     if (std::isnan(x)) return notANumber(status);
-    if (x > kGammaOverflowBound) return fail(ErrorCode::kGammaOverflow, status);
+    if (x > kGammaOverflowBound) return builtinFailure(ErrorCode::kGammaOverflow, status);
     if (isWhole(x)) {
         // Zero is a pole like every whole x < 0; a tiny nonzero x takes the series below.
-        if (x <= 0.0) return fail(ErrorCode::kGammaPole, status);
-        return succeed(wholeGamma(x), status);
+        if (x <= 0.0) return builtinFailure(ErrorCode::kGammaPole, status);
+        return builtinResult(wholeGamma(x), status);
     }
     const double ax = std::fabs(x);
-    if (ax <= 1.0) return succeed(gammaNearZero(x), status);
+    if (ax <= 1.0) return builtinResult(gammaNearZero(x), status);
     const double g = gammaAboveOne(ax);
-    if (x > 0.0) return succeed(g, status);
+    if (x > 0.0) return builtinResult(g, status);
     // Reflection Gamma(x) Gamma(-x) = -pi / (x sin(pi x)); Gamma(-x) = Gamma(ax) = g. For large ax
     // g is infinite and the result a signed zero.
-    return succeed(-kPi / (x * g * std::sin(kPi * x)), status);
+    return builtinResult(-kPi / (x * g * std::sin(kPi * x)), status);
 }
 
 double builtinGammaln(double x, ErrorCode& status)
 {
     if (std::isnan(x)) return notANumber(status);
-    if (x <= kTiny) return fail(ErrorCode::kGammalnDomain, status);
-    if (x == 1.0 || x == 2.0) return succeed(0.0, status);
+    if (x <= kTiny) return builtinFailure(ErrorCode::kGammalnDomain, status);
+    if (x == 1.0 || x == 2.0) return builtinResult(0.0, status);
     int n = 0;
     double x0 = x;
     if (x <= kGammalnShiftPoint) {
         const double distance = kGammalnShiftPoint - x;
         // For x <= 2^-51, 7 - x rounds to 7 and x + 7 to 7, so the shift would lose x and end at
         // ln 0. There lnGamma(x) = -ln x - gamma x + O(x^2) and -ln x is exact to the last place.
-        if (distance == kGammalnShiftPoint) return succeed(-std::log(x), status);
+        if (distance == kGammalnShiftPoint) return builtinResult(-std::log(x), status);
         n = static_cast<int>(distance);  // 0 ... 6
         x0 = x + n;
     }
@@ -310,15 +300,15 @@ double builtinGammaln(double x, ErrorCode& status)
         x0 = x0 - 1.0;
         result = result - std::log(x0);
     }
-    return succeed(result, status);
+    return builtinResult(result, status);
 }
 
 double builtinDigamma(double x, ErrorCode& status)
 {
     if (std::isnan(x)) return notANumber(status);
-    if (x > kDigammaRangeBound) return fail(ErrorCode::kDigammaTooLarge, status);
-    if (x < -kDigammaRangeBound) return fail(ErrorCode::kDigammaTooSmall, status);
-    if (isWhole(x) && x <= 0.0) return fail(ErrorCode::kDigammaPole, status);
+    if (x > kDigammaRangeBound) return builtinFailure(ErrorCode::kDigammaTooLarge, status);
+    if (x < -kDigammaRangeBound) return builtinFailure(ErrorCode::kDigammaTooSmall, status);
+    if (isWhole(x) && x <= 0.0) return builtinFailure(ErrorCode::kDigammaPole, status);
     // From here |x| <= 2147483647, so the conversions below are exact.
     const double xa = std::fabs(x);
     double psi = 0.0;
@@ -332,33 +322,33 @@ double builtinDigamma(double x, ErrorCode& status)
     }
     // Reflection psi(x) = psi(1 - x) - pi cot(pi x), with psi(1 - x) = psi(xa) - 1/x.
     if (x < 0.0) psi = psi - kPi * std::cos(kPi * x) / std::sin(kPi * x) - 1.0 / x;
-    return succeed(psi, status);
+    return builtinResult(psi, status);
 }
 
 double builtinGammaP(double a, double x, ErrorCode& status)
 {
     if (std::isnan(a) || std::isnan(x)) return notANumber(status);
-    if (x < 0.0 || a <= 0.0) return fail(ErrorCode::kGammaLowerDomain, status);
+    if (x < 0.0 || a <= 0.0) return builtinFailure(ErrorCode::kGammaLowerDomain, status);
     double value = 0.0;
     if (x < a + 1.0) {
         if (!gammaPSeries(a, x, value, status)) return 0.0;
-        return succeed(value, status);
+        return builtinResult(value, status);
     }
     if (!gammaQFraction(a, x, value, status)) return 0.0;
-    return succeed(1.0 - value, status);
+    return builtinResult(1.0 - value, status);
 }
 
 double builtinGammaQ(double a, double x, ErrorCode& status)
 {
     if (std::isnan(a) || std::isnan(x)) return notANumber(status);
-    if (x < 0.0 || a <= 0.0) return fail(ErrorCode::kGammaUpperDomain, status);
+    if (x < 0.0 || a <= 0.0) return builtinFailure(ErrorCode::kGammaUpperDomain, status);
     double value = 0.0;
     if (x < a + 1.0) {
         if (!gammaPSeries(a, x, value, status)) return 0.0;
-        return succeed(1.0 - value, status);
+        return builtinResult(1.0 - value, status);
     }
     if (!gammaQFraction(a, x, value, status)) return 0.0;
-    return succeed(value, status);
+    return builtinResult(value, status);
 }
 
 double builtinGammalow(double a, double x, ErrorCode& status)
@@ -368,7 +358,7 @@ double builtinGammalow(double a, double x, ErrorCode& status)
     if (status != ErrorCode::kOk) return 0.0;
     const double p = builtinGammaP(a, x, status);
     if (status != ErrorCode::kOk) return 0.0;
-    return succeed(g * p, status);
+    return builtinResult(g * p, status);
 }
 
 double builtinGammaup(double a, double x, ErrorCode& status)
@@ -378,7 +368,7 @@ double builtinGammaup(double a, double x, ErrorCode& status)
     if (status != ErrorCode::kOk) return 0.0;
     const double q = builtinGammaQ(a, x, status);
     if (status != ErrorCode::kOk) return 0.0;
-    return succeed(g * q, status);
+    return builtinResult(g * q, status);
 }
 
 double builtinBeta(double a, double b, ErrorCode& status)
@@ -390,13 +380,13 @@ double builtinBeta(double a, double b, ErrorCode& status)
     if (status != ErrorCode::kOk) return 0.0;
     const double lnGammaAB = builtinGammaln(a + b, status);
     if (status != ErrorCode::kOk) return 0.0;
-    return succeed(std::exp(lnGammaA + lnGammaB - lnGammaAB), status);
+    return builtinResult(std::exp(lnGammaA + lnGammaB - lnGammaAB), status);
 }
 
 double builtinBetareg(double a, double b, double x, ErrorCode& status)
 {
     if (std::isnan(a) || std::isnan(b) || std::isnan(x)) return notANumber(status);
-    if (x < 0.0 || x > 1.0) return fail(ErrorCode::kBetaDomain, status);
+    if (x < 0.0 || x > 1.0) return builtinFailure(ErrorCode::kBetaDomain, status);
     // front = x^a (1-x)^b / B(a, b); it vanishes at both ends, where no lnGamma is taken.
     double front = 0.0;
     if (x != 0.0 && x != 1.0) {
@@ -412,10 +402,10 @@ double builtinBetareg(double a, double b, double x, ErrorCode& status)
     double fraction = 0.0;
     if (x < (a + 1.0) / (a + b + 2.0)) {
         if (!betaFraction(a, b, x, fraction, status)) return 0.0;
-        return succeed(front * fraction / a, status);
+        return builtinResult(front * fraction / a, status);
     }
     if (!betaFraction(b, a, 1.0 - x, fraction, status)) return 0.0;
-    return succeed(1.0 - front * fraction / b, status);
+    return builtinResult(1.0 - front * fraction / b, status);
 }
 
 double builtinBetai(double a, double b, double x, ErrorCode& status)
@@ -425,7 +415,7 @@ double builtinBetai(double a, double b, double x, ErrorCode& status)
     if (status != ErrorCode::kOk) return 0.0;
     const double regularised = builtinBetareg(a, b, x, status);
     if (status != ErrorCode::kOk) return 0.0;
-    return succeed(beta * regularised, status);
+    return builtinResult(beta * regularised, status);
 }
 
 }  // namespace zuzizi
