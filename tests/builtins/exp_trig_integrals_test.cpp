@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+#include "support/numeric_checks.h"
+
 namespace zuzizi {
 namespace {
 
@@ -24,7 +26,6 @@ constexpr double kMax = std::numeric_limits<double>::max();
 constexpr double kDenormMin = std::numeric_limits<double>::denorm_min();
 constexpr double kTiny = 0x1p-52;
 constexpr double kEiSwitch = 16.62892127472431;  // -ln(6e-8)
-constexpr int kUnwritten = 2;                    // a status no function here writes
 
 struct ValueCase {
     double x;
@@ -38,23 +39,6 @@ const double kExtremes[] = {0.0,   -0.0,      kDenormMin, -kDenormMin, 1e-310,  
                             3.0,   kEiSwitch, 700.0,      1000.0,      -1000.0, 1e154,   1e300,
                             kMax,  -kMax,     kInf,       -kInf,       kNaN,    -kNaN};
 
-std::string traceOf(double x)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "x = %.17g", x);
-    return text;
-}
-
-ErrorCode unwritten()
-{
-    return static_cast<ErrorCode>(kUnwritten);
-}
-
-void expectRelative(double value, double expected, double tolerance)
-{
-    EXPECT_NEAR(value, expected, tolerance * std::fabs(expected));
-}
-
 // Ei
 // ------------------------------------------------------------------------------------------------
 
@@ -62,7 +46,7 @@ TEST(Ei, RefusesArgumentsUpToZero)
 {
     for (double x : {0.0, -0.0, -kDenormMin, -1.0, -kInf}) {
         SCOPED_TRACE(traceOf(x));
-        ErrorCode status = unwritten();
+        ErrorCode status = unwrittenStatus();
         EXPECT_EQ(builtinEi(x, status), 0.0);
         EXPECT_EQ(toInt(status), 1616);
     }
@@ -115,7 +99,7 @@ TEST(Ei, EachBranchMeetsItsAccuracy)
     for (const ValueTable& table : tables) {
         for (const ValueCase& c : table.cases) {
             SCOPED_TRACE(std::string(table.name) + ", " + traceOf(c.x));
-            ErrorCode status = unwritten();
+            ErrorCode status = unwrittenStatus();
             double value = builtinEi(c.x, status);
             EXPECT_EQ(toInt(status), 0);
             expectRelative(value, c.expected, table.tolerance);
@@ -139,7 +123,7 @@ TEST(Ei, AsymptoticSeriesEndsWhereItsTermsStopShrinking)
 {
     for (const ValueCase& c : kEiTruncatedAsymptotic) {
         SCOPED_TRACE(traceOf(c.x));
-        ErrorCode status = unwritten();
+        ErrorCode status = unwrittenStatus();
         double value = builtinEi(c.x, status);
         EXPECT_EQ(toInt(status), 0);
         expectRelative(value, c.expected, 1e-14);
@@ -148,10 +132,10 @@ TEST(Ei, AsymptoticSeriesEndsWhereItsTermsStopShrinking)
 
 TEST(Ei, OverflowIsLeftToTheFinitenessCheck)
 {
-    ErrorCode status = unwritten();
+    ErrorCode status = unwrittenStatus();
     EXPECT_EQ(builtinEi(710.0, status), kInf);
     EXPECT_EQ(toInt(status), 0);
-    status = unwritten();
+    status = unwrittenStatus();
     EXPECT_TRUE(std::isnan(builtinEi(kNaN, status)));
     EXPECT_EQ(toInt(status), 0);
 }
@@ -164,6 +148,8 @@ struct EnCase {
     std::int32_t n;
     double expected;
 };
+
+using zuzizi::traceOf;
 
 std::string traceOf(double x, std::int32_t n)
 {
@@ -179,7 +165,7 @@ TEST(En, RefusesItsDomainAndReturnsMinusOne)
     };
     for (const EnCase& c : cases) {
         SCOPED_TRACE(traceOf(c.x, c.n));
-        ErrorCode status = unwritten();
+        ErrorCode status = unwrittenStatus();
         EXPECT_EQ(builtinEn(c.x, c.n, status), -1.0);
         EXPECT_EQ(toInt(status), 1618);
     }
@@ -240,7 +226,7 @@ TEST(En, EachBranchMeetsItsAccuracy)
     for (const Table& table : tables) {
         for (const EnCase& c : table.cases) {
             SCOPED_TRACE(std::string(table.name) + ", " + traceOf(c.x, c.n));
-            ErrorCode status = unwritten();
+            ErrorCode status = unwrittenStatus();
             double value = builtinEn(c.x, c.n, status);
             EXPECT_EQ(toInt(status), 0);
             expectRelative(value, c.expected, table.tolerance);
@@ -253,7 +239,7 @@ TEST(En, NonFiniteArgumentsNeverConverge)
     const EnCase cases[] = {{kInf, 1, 0}, {kInf, 7, 0}, {kNaN, 1, 0}, {kNaN, 5, 0}};
     for (const EnCase& c : cases) {
         SCOPED_TRACE(traceOf(c.x, c.n));
-        ErrorCode status = unwritten();
+        ErrorCode status = unwrittenStatus();
         EXPECT_EQ(builtinEn(c.x, c.n, status), -1.0);
         EXPECT_EQ(toInt(status), 1619);
     }
@@ -267,7 +253,7 @@ TEST(En, EveryOrderAndArgumentEndsWithAKnownStatus)
     for (std::int32_t n : orders) {
         for (double x : kExtremes) {
             SCOPED_TRACE(traceOf(x, n));
-            ErrorCode status = unwritten();
+            ErrorCode status = unwrittenStatus();
             double value = builtinEn(x, n, status);
             bool refused = n < 0 || x < 0.0 || (x == 0.0 && n <= 1);
             if (refused) {
@@ -298,7 +284,7 @@ TEST(SinCosIntegrals, ZeroGivesTheFixedPair)
     for (bool hyperbolic : {false, true}) {
         for (double x : {0.0, -0.0}) {
             SCOPED_TRACE(traceOf(x) + (hyperbolic ? " hyperbolic" : " circular"));
-            ErrorCode status = unwritten();
+            ErrorCode status = unwrittenStatus();
             double sine = 1.0;
             double cosine = 1.0;
             EXPECT_TRUE(sinCosIntegrals(x, hyperbolic, sine, cosine, status));
@@ -306,10 +292,10 @@ TEST(SinCosIntegrals, ZeroGivesTheFixedPair)
             EXPECT_EQ(cosine, -9.999999999999999e29);
         }
     }
-    ErrorCode status = unwritten();
+    ErrorCode status = unwrittenStatus();
     EXPECT_EQ(builtinSi(0.0, status), 0.0);
     EXPECT_EQ(toInt(status), 0);
-    status = unwritten();
+    status = unwrittenStatus();
     EXPECT_EQ(builtinShi(-0.0, status), 0.0);
     EXPECT_EQ(toInt(status), 0);
 }
@@ -319,7 +305,7 @@ TEST(SinCosIntegrals, SineTypeIsOddAndCosineTypeTakesTheMagnitude)
     for (bool hyperbolic : {false, true}) {
         for (double x : {5e-16, 0.7, 2.0, 3.0, 40.0}) {
             SCOPED_TRACE(traceOf(x) + (hyperbolic ? " hyperbolic" : " circular"));
-            ErrorCode status = unwritten();
+            ErrorCode status = unwrittenStatus();
             double sine = 0.0, cosine = 0.0, negSine = 0.0, negCosine = 0.0;
             ASSERT_TRUE(sinCosIntegrals(x, hyperbolic, sine, cosine, status));
             ASSERT_TRUE(sinCosIntegrals(-x, hyperbolic, negSine, negCosine, status));
@@ -331,7 +317,7 @@ TEST(SinCosIntegrals, SineTypeIsOddAndCosineTypeTakesTheMagnitude)
 
 TEST(SinCosIntegrals, FailureLeavesTheOutputs)
 {
-    ErrorCode status = unwritten();
+    ErrorCode status = unwrittenStatus();
     double sine = 7.0;
     double cosine = 8.0;
     EXPECT_FALSE(sinCosIntegrals(kInf, false, sine, cosine, status));
@@ -377,28 +363,28 @@ TEST(SiCi, EachBranchMeetsItsAccuracy)
 {
     for (const PairCase& c : kSiCiSmall) {
         SCOPED_TRACE("small " + traceOf(c.x));
-        ErrorCode status = unwritten();
+        ErrorCode status = unwrittenStatus();
         EXPECT_EQ(builtinSi(c.x, status), c.sine);
         EXPECT_EQ(toInt(status), 0);
-        status = unwritten();
+        status = unwrittenStatus();
         expectRelative(builtinCi(c.x, status), c.cosine, 1e-15);
         EXPECT_EQ(toInt(status), 0);
     }
     for (const PairCase& c : kSiCiSeries) {
         SCOPED_TRACE("series " + traceOf(c.x));
-        ErrorCode status = unwritten();
+        ErrorCode status = unwrittenStatus();
         expectRelative(builtinSi(c.x, status), c.sine, 6e-8);
         EXPECT_EQ(toInt(status), 0);
-        status = unwritten();
+        status = unwrittenStatus();
         expectRelative(builtinCi(c.x, status), c.cosine, 6e-8);
         EXPECT_EQ(toInt(status), 0);
     }
     for (const PairCase& c : kSiCiFraction) {
         SCOPED_TRACE("fraction " + traceOf(c.x));
-        ErrorCode status = unwritten();
+        ErrorCode status = unwrittenStatus();
         EXPECT_NEAR(builtinSi(c.x, status), c.sine, 6e-8 / c.x);
         EXPECT_EQ(toInt(status), 0);
-        status = unwritten();
+        status = unwrittenStatus();
         EXPECT_NEAR(builtinCi(c.x, status), c.cosine, 6e-8 / c.x);
         EXPECT_EQ(toInt(status), 0);
     }
@@ -406,13 +392,13 @@ TEST(SiCi, EachBranchMeetsItsAccuracy)
 
 TEST(SiCi, HugeArgumentsReachTheLimits)
 {
-    ErrorCode status = unwritten();
+    ErrorCode status = unwrittenStatus();
     EXPECT_DOUBLE_EQ(builtinSi(1e300, status), 1.5707963267948966);
     EXPECT_EQ(toInt(status), 0);
-    status = unwritten();
+    status = unwrittenStatus();
     EXPECT_DOUBLE_EQ(builtinSi(-kMax, status), -1.5707963267948966);
     EXPECT_EQ(toInt(status), 0);
-    status = unwritten();
+    status = unwrittenStatus();
     EXPECT_NEAR(builtinCi(1e300, status), -8.178819121159085e-301, 6e-8 / 1e300);
     EXPECT_EQ(toInt(status), 0);
 }
@@ -455,13 +441,13 @@ TEST(ShiChi, EachBranchMeetsItsAccuracy)
     for (const Table& table : tables) {
         for (const PairCase& c : table.cases) {
             SCOPED_TRACE(std::string(table.name) + ", " + traceOf(c.x));
-            ErrorCode status = unwritten();
+            ErrorCode status = unwrittenStatus();
             expectRelative(builtinShi(c.x, status), c.sine, table.tolerance);
             EXPECT_EQ(toInt(status), 0);
-            status = unwritten();
+            status = unwrittenStatus();
             expectRelative(builtinShi(-c.x, status), -c.sine, table.tolerance);
             EXPECT_EQ(toInt(status), 0);
-            status = unwritten();
+            status = unwrittenStatus();
             expectRelative(builtinChi(c.x, status), c.cosine, table.tolerance);
             EXPECT_EQ(toInt(status), 0);
         }
@@ -505,7 +491,7 @@ TEST(SinCosIntegrals, FailuresReturnZeroWithTheirCode)
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + traceOf(c.x));
-        ErrorCode status = unwritten();
+        ErrorCode status = unwrittenStatus();
         EXPECT_EQ(c.function(c.x, status), 0.0);
         EXPECT_EQ(toInt(status), c.status);
     }
@@ -528,7 +514,7 @@ TEST(SinCosIntegrals, EveryArgumentEndsWithAKnownStatus)
     for (const Function& f : functions) {
         for (double x : kExtremes) {
             SCOPED_TRACE(std::string(f.name) + " " + traceOf(x));
-            ErrorCode status = unwritten();
+            ErrorCode status = unwrittenStatus();
             double value = f.function(x, status);
             EXPECT_EQ(f.statuses.count(toInt(status)), 1u) << toInt(status);
             if (toInt(status) != 0) {

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "support/numeric_checks.h"
+
 namespace zuzizi {
 namespace {
 
@@ -20,7 +22,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kMax = std::numeric_limits<double>::max();
 constexpr double kDenormMin = std::numeric_limits<double>::denorm_min();
-constexpr int kUnwritten = 2;  // a status no function here writes
 
 struct PairCase {
     double x;
@@ -28,32 +29,15 @@ struct PairCase {
     double cosine;  // C
 };
 
-std::string traceOf(double x)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "x = %.17g", x);
-    return text;
-}
-
-ErrorCode unwritten()
-{
-    return static_cast<ErrorCode>(kUnwritten);
-}
-
-void expectRelative(double value, double expected, double tolerance)
-{
-    EXPECT_NEAR(value, expected, tolerance * std::fabs(expected));
-}
-
 void expectPair(double (*sine)(double, ErrorCode&), double (*cosine)(double, ErrorCode&),
                 std::span<const PairCase> cases, double tolerance)
 {
     for (const PairCase& c : cases) {
         SCOPED_TRACE(traceOf(c.x));
-        ErrorCode status = unwritten();
+        ErrorCode status = unwrittenStatus();
         expectRelative(sine(c.x, status), c.sine, tolerance);
         EXPECT_EQ(toInt(status), 0);
-        status = unwritten();
+        status = unwrittenStatus();
         expectRelative(cosine(c.x, status), c.cosine, tolerance);
         EXPECT_EQ(toInt(status), 0);
     }
@@ -63,10 +47,10 @@ TEST(Fresnel, SmallArgumentsGiveZeroAndTheArgument)
 {
     for (double x : {0.0, kDenormMin, 1e-16, 9.999999999999999e-16, -1e-16}) {
         SCOPED_TRACE(traceOf(x));
-        ErrorCode status = unwritten();
+        ErrorCode status = unwrittenStatus();
         EXPECT_EQ(builtinSFres(x, status), 0.0);
         EXPECT_EQ(toInt(status), 0);
-        status = unwritten();
+        status = unwrittenStatus();
         EXPECT_EQ(builtinCFres(x, status), x);
         EXPECT_EQ(toInt(status), 0);
     }
@@ -119,7 +103,7 @@ TEST(Fresnel, BothIntegralsAreOdd)
 {
     for (double x : {1e-15, 0.8, 1.5, 1.5000000000000002, 7.0, 1e10}) {
         SCOPED_TRACE(traceOf(x));
-        ErrorCode status = unwritten();
+        ErrorCode status = unwrittenStatus();
         double sine = 0.0, cosine = 0.0, negSine = 0.0, negCosine = 0.0;
         ASSERT_TRUE(fresnelIntegrals(x, sine, cosine, status));
         ASSERT_TRUE(fresnelIntegrals(-x, negSine, negCosine, status));
@@ -156,7 +140,7 @@ TEST(Fresnel, ScaledVariantsMeetTheSameAccuracy)
         SCOPED_TRACE("SFres2, CFres2");
         expectPair(builtinSFres2, builtinCFres2, kScaledRoot, 6e-8);
     }
-    ErrorCode status = unwritten();
+    ErrorCode status = unwrittenStatus();
     EXPECT_EQ(builtinSFres2(0.0, status), 0.0);
     EXPECT_EQ(toInt(status), 0);
 }
@@ -166,7 +150,7 @@ TEST(Fresnel, FirstVariantScalesByTheRootOfTwoOverPi)
     // sqrt(0.6366197723675814) rounds to 0.7978845608028654; the variant evaluates exactly there.
     for (double x : {0.3, 1.0, 1.88, 1.881, 25.0}) {
         SCOPED_TRACE(traceOf(x));
-        ErrorCode status = unwritten();
+        ErrorCode status = unwrittenStatus();
         double at = x * 0.7978845608028654;
         EXPECT_EQ(builtinSFres1(x, status), builtinSFres(at, status));
         EXPECT_EQ(builtinCFres1(x, status), builtinCFres(at, status));
@@ -195,11 +179,11 @@ TEST(Fresnel, NotANumberFailsEveryVariant)
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + traceOf(c.x));
-        ErrorCode status = unwritten();
+        ErrorCode status = unwrittenStatus();
         EXPECT_EQ(c.function(c.x, status), 0.0);
         EXPECT_EQ(toInt(status), 1624);
     }
-    ErrorCode status = unwritten();
+    ErrorCode status = unwrittenStatus();
     double sine = 7.0;
     double cosine = 8.0;
     EXPECT_FALSE(fresnelIntegrals(kNaN, sine, cosine, status));
@@ -221,7 +205,7 @@ TEST(Fresnel, EveryOtherArgumentSucceeds)
                 double x = sign * std::ldexp(1.3, exponent);
                 if (rooted && x < 0.0) continue;
                 SCOPED_TRACE(std::string(f.name) + " " + traceOf(x));
-                ErrorCode status = unwritten();
+                ErrorCode status = unwrittenStatus();
                 double value = f.function(x, status);
                 EXPECT_EQ(toInt(status), 0);
                 EXPECT_LE(std::fabs(value), 0.78);  // C peaks at 0.7799 at x = 1, S lower

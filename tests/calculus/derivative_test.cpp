@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/context.h"
+#include "support/settings_scope.h"
 #include "zuzizi/zuzizi.h"
 
 namespace zuzizi {
@@ -87,17 +88,7 @@ Symbol twoArguments(const char* name, BuiltInFn2 fn)
 
 class Derivative : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_ = context().settings;
-        gPoints.clear();
-    }
-    void TearDown() override
-    {
-        context().settings = saved_;
-        context().stop.store(0);
-        context().busy.store(0);
-    }
+    void SetUp() override { gPoints.clear(); }
 
     static void select(std::int32_t method, double parameter, std::int32_t count = 9)
     {
@@ -124,7 +115,7 @@ protected:
     double result_ = kUntouched;
 
 private:
-    Settings saved_;
+    SettingsScope settings_;
 };
 
 struct MethodCase {

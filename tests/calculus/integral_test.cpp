@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "api/context.h"
+#include "support/settings_scope.h"
 #include "zuzizi/zuzizi.h"
 
 namespace zuzizi {
@@ -70,17 +71,7 @@ long evaluationsThrough(int stage)
 
 class Integral : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_ = context().settings;
-        gEvaluations = 0;
-    }
-    void TearDown() override
-    {
-        context().settings = saved_;
-        context().stop.store(0);
-        context().busy.store(0);
-    }
+    void SetUp() override { gEvaluations = 0; }
 
     static void select(std::int32_t method, double tolerance, std::int32_t count,
                        std::int32_t extra = 5)
@@ -111,7 +102,7 @@ protected:
     double result_ = kUntouched;
 
 private:
-    Settings saved_;
+    SettingsScope settings_;
 };
 
 struct AcceptCase {
