@@ -1,94 +1,94 @@
-// Speed of definite integrals of a built-in and of a user function, by method, evaluated through
-// the public interface; reports the integrand evaluations per second.
+// Speed of definite integrals of a built-in (exp) and of a user function (exp(-x*x)*sin(x)) over
+// [0, 3] to the relative tolerance 1e-10, by method; reports the integrand evaluations per second.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "api/context.h"
+#include "api/platform.h"
+#include "calculus/integral.h"
+#include "language/symbol_table.h"
+#include "workspace/pack.h"
 #include "zuzizi/zuzizi.h"
 
 namespace {
 
+using namespace zuzizi;
+
 constexpr double kTolerance = 1e-10;
-constexpr int32_t kMostStages = 30;
-constexpr int32_t kRombergExtra = 5;
-constexpr int32_t kPending = -1;
+constexpr std::int32_t kMostStages = 30;
+constexpr std::int32_t kRombergExtra = 5;
+constexpr double kLower = 0.0;
+constexpr double kUpper = 3.0;
 
-std::atomic<int32_t> gStatus{kPending};
-
-void onFinished(int32_t status)
+// The integrand: the catalogue's exp, or the user function g declared once.
+const Symbol* integrand(bool user)
 {
-    gStatus.store(status);
-    gStatus.notify_all();
+    static const Symbol userFunction{"g", TokenKind::UFUNC1, std::monostate{}};
+    static const bool declared = qvDeclareFunction("g(x)=exp(-x*x)*sin(x)") == 0;
+    if (!user) return context().builtIns.find("exp");
+    return declared ? &userFunction : nullptr;
 }
 
-// Evaluates the pack up to its statement "a" and waits for the callback's status.
-int32_t evaluate(const char* pack)
+bool integrateOnce(const Symbol& function, double& value)
 {
-    gStatus.store(kPending);
-    const int32_t started = qvEvaluateExpression(onFinished, 0, pack, "a");
-    if (started != 0) return started;
-    for (int32_t status = gStatus.load();; status = gStatus.load()) {
-        if (status != kPending) return status;
-        gStatus.wait(kPending);
-    }
+    ErrorCode status = ErrorCode::kOk;
+    return integrate(context().workspace->functionPacks, function, kLower, kUpper, value, status);
 }
 
-// The pack "builtin" integrates exp, the pack "user" the user function exp(-x*x)*sin(x), both over
-// [0, 3]. Declared once; a second declaration is refused and changes nothing.
-bool declarePacks()
+// The stage at which `method` accepts the integral: the smallest stage count that succeeds, or 0.
+std::int32_t acceptedStage(std::int32_t method, const Symbol& function)
 {
-    static const bool declared = [] {
-        return qvDeclarePack(0, "builtin") == 0 &&
-               qvAddExpression(0, "builtin", "a=exp$(0,3)") == 0 &&
-               qvDeclareFunction("g(x)=exp(-x*x)*sin(x)") == 0 && qvDeclarePack(0, "user") == 0 &&
-               qvAddExpression(0, "user", "a=g$(0,3)") == 0;
-    }();
-    return declared;
-}
-
-// The stage at which `method` accepts the integral of `pack`: the smallest stage count that
-// succeeds. Stage n adds 2^(n-2) evaluations, so n stages cost 2^(n-1) + 1.
-int32_t acceptedStage(int32_t method, const char* pack)
-{
-    for (int32_t stages = 1; stages <= kMostStages; ++stages) {
+    for (std::int32_t stages = 1; stages <= kMostStages; ++stages) {
         if (qvSetIntegrationMethod(method, kTolerance, stages, kRombergExtra) != 0) return 0;
-        if (evaluate(pack) == 0) return stages;
+        double value = 0.0;
+        if (integrateOnce(function, value)) return stages;
     }
     return 0;
 }
 
 void integral(benchmark::State& state)
 {
-    const auto method = static_cast<int32_t>(state.range(0));
-    const char* pack = state.range(1) == 0 ? "builtin" : "user";
-    state.SetLabel(std::string(pack) + (method == 0   ? " trapezoid"
-                                        : method == 1 ? " Simpson"
-                                                      : " Romberg"));
-    const int32_t stage = declarePacks() ? acceptedStage(method, pack) : 0;
+    const auto method = static_cast<std::int32_t>(state.range(0));
+    const bool user = state.range(1) != 0;
+    const char* methods[] = {"trapezoid", "Simpson", "Romberg"};
+    state.SetLabel(std::string(user ? "user g " : "built-in exp ") + methods[method]);
+    const Symbol* function = integrand(user);
+    const std::int32_t stage = function != nullptr ? acceptedStage(method, *function) : 0;
     if (stage == 0) {
         state.SkipWithError("the integral is not accepted");
         return;
     }
-    const double evaluations = static_cast<double>((int64_t{1} << (stage - 1)) + 1);
     for (auto _ : state) {
-        if (evaluate(pack) != 0) {
+        double value = 0.0;
+        if (!integrateOnce(*function, value)) {
             state.SkipWithError("the integral failed");
             return;
         }
+        benchmark::DoNotOptimize(value);
     }
+    // Stage n adds 2^(n-2) evaluations to the two of stage 1.
+    const double evaluations = static_cast<double>((std::int64_t{1} << (stage - 1)) + 1);
     state.counters["stages"] = stage;
-    state.counters["evaluations"] =
+    state.counters["evaluations/s"] =
         benchmark::Counter(evaluations, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK(integral)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->ArgNames({"method", "user"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!startUp()) return 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    shutDown();
+    return 0;
+}

@@ -19,7 +19,10 @@ ErrorCode declare(Workspace& workspace, std::string_view declaration, PackKind k
 
 // The listings that do not look at the busy flag read only names and bodies, which an evaluation
 // never changes, and the list of internal packs, which it never relinks.
-Workspace* unguardedWorkspace() noexcept { return context().workspace.get(); }
+Workspace* unguardedWorkspace() noexcept
+{
+    return context().workspace.get();
+}
 
 }  // namespace
 }  // namespace zuzizi
@@ -67,8 +70,8 @@ QV_API int32_t qvSetConstant(const char* name, double value)
 {
     return zuzizi::runGuarded([&](Workspace& workspace) {
         ErrorCode status = ErrorCode::kOk;
-        (void)zuzizi::setUserConstantValue(workspace.functionPacks, zuzizi::hostString(name),
-                                           value, status);
+        (void)zuzizi::setUserConstantValue(workspace.functionPacks, zuzizi::hostString(name), value,
+                                           status);
         return status;
     });
 }

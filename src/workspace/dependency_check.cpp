@@ -15,7 +15,10 @@ constexpr bool isNameStart(char c) noexcept
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
 
 // The index of the first node named `name`, or graph.size() when none is.
 std::size_t findNode(const DependencyGraph& graph, std::string_view name) noexcept
@@ -53,8 +56,8 @@ void collectBodyEdges(const Pack& pack, const DependencyGraph& graph, Dependency
     }
     if (body == nullptr) return;
     std::string_view text = body->text;
-    // The lexer inserts a name only when "=" follows it, and a body holds no "=", so the scan leaves
-    // the table as it was.
+    // The lexer inserts a name only when "=" follows it, and a body holds no "=", so the scan
+    // leaves the table as it was.
     SymbolTable& symbols = const_cast<SymbolTable&>(pack.symbols);
     LexerState state;
     TokenValue value{};
@@ -170,8 +173,7 @@ bool hasFunctionCycle(const PackList& functionPacks, ErrorCode& status)
     return false;
 }
 
-bool isUsedByOtherFunction(const PackList& functionPacks, std::string_view name,
-                           ErrorCode& status)
+bool isUsedByOtherFunction(const PackList& functionPacks, std::string_view name, ErrorCode& status)
 {
     try {
         DependencyGraph graph;

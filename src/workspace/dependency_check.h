@@ -32,9 +32,9 @@ void buildDependencyGraph(const PackList& functionPacks, DependencyGraph& graph)
 // throw std::bad_alloc.
 void collectDependencyEdges(const PackList& functionPacks, DependencyGraph& graph);
 
-// Numbers the nodes in post order of a depth-first walk that starts from each unvisited node in list
-// order. The walk keeps its own stack, so the depth of a call chain is bounded only by memory. May
-// throw std::bad_alloc.
+// Numbers the nodes in post order of a depth-first walk that starts from each unvisited node in
+// list order. The walk keeps its own stack, so the depth of a call chain is bounded only by memory.
+// May throw std::bad_alloc.
 void numberDependencyGraph(DependencyGraph& graph);
 
 // True when the user functions and constants of `functionPacks` call each other in a cycle (status

@@ -1,9 +1,9 @@
 // User functions `f(x,y)=body` and user constants `c=body`: declaration, change, deletion, listing.
 //
-// Each one is an internal pack of `functionPacks` (kind kFunction or kConstant) named like it, whose
-// statements are its parameters (text "0") followed by the body under kResultName. Its name is a
-// symbol of every pack symbol table, host and internal alike, with the token kind of its parameter
-// count: UFUNC0 (used bare; every constant), UFUNC1, UFUNC2 or UFUNC3.
+// Each one is an internal pack of `functionPacks` (kind kFunction or kConstant) named like it,
+// whose statements are its parameters (text "0") followed by the body under kResultName. Its name
+// is a symbol of every pack symbol table, host and internal alike, with the token kind of its
+// parameter count: UFUNC0 (used bare; every constant), UFUNC1, UFUNC2 or UFUNC3.
 #pragma once
 
 #include <cstddef>
@@ -56,10 +56,10 @@ struct FunctionText {
 
 // Declares a user function (kind kFunction) or constant (kind kConstant) and enters its symbol into
 // every pack of both lists. Fails, in this order, with the codes of parseFunctionHead and
-// buildFunctionText; kIdentityTaken (a user function or constant of that name), kForbiddenCharacter,
-// kReservedName (the name rule); the statement codes of the parameters and the body (769, 772, 17,
-// 18, 16, 770, 771, 776, 782); kTooManyParameters (further statements after the body);
-// kUserFunctionName (an internal pack has a statement of that name); kOutOfMemory. A refused
+// buildFunctionText; kIdentityTaken (a user function or constant of that name),
+// kForbiddenCharacter, kReservedName (the name rule); the statement codes of the parameters and the
+// body (769, 772, 17, 18, 16, 770, 771, 776, 782); kTooManyParameters (further statements after the
+// body); kUserFunctionName (an internal pack has a statement of that name); kOutOfMemory. A refused
 // declaration leaves every list and symbol table as it was. The result belongs to `functionPacks`.
 Pack* declareUserFunction(PackList& packs, PackList& functionPacks, std::string_view declaration,
                           PackKind kind, ErrorCode& status) noexcept;

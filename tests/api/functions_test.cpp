@@ -190,9 +190,9 @@ TEST_F(Functions, DeclarationRefusals)
 {
     ASSERT_EQ(qvDeclareFunction("f(x)=x"), 0);
     const std::pair<const char*, int32_t> functions[] = {
-        {nullptr, 774},        {"f x=1", 1317},        {"h(,x)=x", 1318},
-        {"h(a,b,c,d)=1", 1319}, {"h(x)=x;y=2", 1319},  {"h(x)=", 770},
-        {"f(y)=y", 256},       {"sin(x)=x", 16},       {"h(x)=x=1", 776},
+        {nullptr, 774},         {"f x=1", 1317},      {"h(,x)=x", 1318},
+        {"h(a,b,c,d)=1", 1319}, {"h(x)=x;y=2", 1319}, {"h(x)=", 770},
+        {"f(y)=y", 256},        {"sin(x)=x", 16},     {"h(x)=x=1", 776},
     };
     for (const auto& [text, code] : functions) {
         SCOPED_TRACE(text != nullptr ? text : "null");

@@ -24,9 +24,9 @@ PackList declared(const std::vector<const char*>& declarations)
             kind = PackKind::kConstant;
             EXPECT_TRUE(constantAsFunction(text, function, status));
         }
-        EXPECT_NE(declareUserFunction(workspace.packs, workspace.functionPacks, function, kind,
-                                      status),
-                  nullptr)
+        EXPECT_NE(
+            declareUserFunction(workspace.packs, workspace.functionPacks, function, kind, status),
+            nullptr)
             << text;
     }
     return std::move(workspace.functionPacks);
@@ -92,8 +92,8 @@ TEST(DependencyCheck, CallersOtherThanItself)
 {
     const PackList functionPacks =
         declared({"f(x)=x^2", "h(x)=2*f(x)", "s(x)=s(x)", "k=f(1)", "u(x)=s(x)+s(x)"});
-    const std::pair<const char*, int> cases[] = {
-        {"f", 1320}, {"h", 0}, {"s", 1320}, {"k", 0}, {"u", 0}, {"absent", 0}};
+    const std::pair<const char*, int> cases[] = {{"f", 1320}, {"h", 0}, {"s", 1320},
+                                                 {"k", 0},    {"u", 0}, {"absent", 0}};
     for (const auto& [name, code] : cases) {
         SCOPED_TRACE(name);
         ErrorCode status = ErrorCode::kOutOfMemory;

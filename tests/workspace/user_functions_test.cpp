@@ -61,8 +61,8 @@ protected:
     Pack& hostPack(std::string_view name)
     {
         ErrorCode status = ErrorCode::kOk;
-        Pack* pack = createPack(workspace.packs, workspace.functionPacks, 0, name,
-                                PackKind::kHost, status);
+        Pack* pack =
+            createPack(workspace.packs, workspace.functionPacks, 0, name, PackKind::kHost, status);
         EXPECT_NE(pack, nullptr);
         return *pack;
     }
@@ -220,8 +220,8 @@ TEST_F(UserFunctions, SetBodyKeepsParameters)
     EXPECT_EQ(kindIn(*f, "g"), 265);  // still able to call g
     EXPECT_EQ(kindIn(*f, "f"), 266);
 
-    const std::pair<const char*, int> refusals[] = {
-        {"", 770}, {"x;y", 770}, {"1;z=2", 780}, {"x=1", 776}, {"(x", 771}, {"x#", 18}};
+    const std::pair<const char*, int> refusals[] = {{"", 770},    {"x;y", 770}, {"1;z=2", 780},
+                                                    {"x=1", 776}, {"(x", 771},  {"x#", 18}};
     for (const auto& [body, code] : refusals) {
         SCOPED_TRACE(body);
         const Snapshot before = snapshotOf(workspace);
@@ -250,10 +250,9 @@ TEST_F(UserFunctions, SetConstantValueWritesReadableNumber)
     EXPECT_EQ(findExpression(*internal("f"), kResultName)->text, "7");
     EXPECT_EQ(internal("f")->expressions.size(), 2u);
 
-    const std::pair<double, int> refusals[] = {
-        {-std::numeric_limits<double>::infinity(), 1024},
-        {std::numeric_limits<double>::infinity(), 1025},
-        {std::numeric_limits<double>::quiet_NaN(), 1026}};
+    const std::pair<double, int> refusals[] = {{-std::numeric_limits<double>::infinity(), 1024},
+                                               {std::numeric_limits<double>::infinity(), 1025},
+                                               {std::numeric_limits<double>::quiet_NaN(), 1026}};
     for (const auto& [value, code] : refusals) {
         SCOPED_TRACE(code);
         EXPECT_FALSE(setUserConstantValue(workspace.functionPacks, "c", value, status));
