@@ -493,4 +493,131 @@ TEST_F(Evaluation, RequestFromInsideTheCallback)
     EXPECT_EQ(valueOf("P", "n"), 50);
 }
 
+class EvaluationWithFunctions : public Evaluation {
+protected:
+    void SetUp() override
+    {
+        Evaluation::SetUp();
+        ASSERT_EQ(qvDeleteAllFunctions(), 0);
+        ASSERT_EQ(qvDeleteAllConstants(), 0);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(qvDeleteAllFunctions(), 0);
+        EXPECT_EQ(qvDeleteAllConstants(), 0);
+        Evaluation::TearDown();
+    }
+};
+
+TEST_F(EvaluationWithFunctions, UserFunctionsAndConstants)
+{
+    ASSERT_EQ(qvDeclareFunction("f(x)=x^2"), 0);
+    ASSERT_EQ(qvDeclareFunction("h(a,b)=a-b"), 0);
+    ASSERT_EQ(qvDeclareFunction("g(a,b,z)=a*b+z"), 0);
+    ASSERT_EQ(qvDeclareFunction("id(x)=x"), 0);
+    ASSERT_EQ(qvDeclareFunction("inv(x)=1/x"), 0);
+    ASSERT_EQ(qvDeclareConstant("k=5"), 0);
+    const ValueCase cases[] = {
+        {"r=f(3)", 9},
+        {"r=f(f(2))", 16},  // the inner call completes before the outer writes its argument
+        {"r=h(5,2)*g(2,3,1)", 21},
+        {"r=2k+k", 15},
+        {"r=k(2)", 10},  // a parameterless name is an operand
+        {"r=id(1/3)", 0.333333333333333},  // arguments travel as 15-digit text
+        {"r=id(1E15)", 1e15},
+        {"r=id(0.00001)", 1e-05},
+        {"r=id(-1.5E-7)", -1.5e-7},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.statements);
+        ASSERT_EQ(qvDeleteAllPacks(), 0);
+        ASSERT_EQ(qvDeclarePack(0, "F"), 0);
+        ASSERT_EQ(qvAddExpression(0, "F", c.statements), 0);
+        EXPECT_EQ(evaluate("F", "r"), 0);
+        EXPECT_DOUBLE_EQ(valueOf("F", "r"), c.r);
+    }
+    ASSERT_EQ(qvAddExpression(0, "F", "s=inv(0)"), 0);
+    EXPECT_EQ(evaluate("F", "s"), 1027);  // a failure in a body ends the caller's parse
+}
+
+TEST_F(EvaluationWithFunctions, CycleIsRefusedBeforeEvaluating)
+{
+    ASSERT_EQ(qvDeclareFunction("f(x)=x+1"), 0);
+    ASSERT_EQ(qvDeclareFunction("g(x)=f(x)*2"), 0);
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=1; r=g(a)"), 0);
+    ASSERT_EQ(qvSetInitValue(0, "P", "a", 7), 0);
+    ASSERT_EQ(qvSetFunction("f", "g(x)-1"), 0);
+    EXPECT_EQ(evaluate("P", "r"), 781);
+    EXPECT_EQ(valueOf("P", "a"), 7);  // nothing was evaluated
+    ASSERT_EQ(qvSetFunction("f", "x+1"), 0);
+    EXPECT_EQ(evaluate("P", "r"), 0);
+    EXPECT_EQ(valueOf("P", "r"), 4);
+}
+
+TEST_F(EvaluationWithFunctions, ChainOfAThousandFunctions)
+{
+    // f1(x)=f2(x)+1, ..., f1000(x)=x, declared from the end so every call has a callee.
+    const int kLength = 1000;
+    for (int i = kLength; i >= 1; --i) {
+        std::string declaration(1, 'f');
+        declaration.append(std::to_string(i)).append("(x)=");
+        if (i == kLength) {
+            declaration.append(1, 'x');
+        } else {
+            declaration.append(1, 'f').append(std::to_string(i + 1)).append("(x)+1");
+        }
+        ASSERT_EQ(qvDeclareFunction(declaration.c_str()), 0) << i;
+    }
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "r=f1(5)"), 0);
+    EXPECT_EQ(evaluate("P", "r"), 0);
+    EXPECT_EQ(valueOf("P", "r"), 5 + kLength - 1);
+}
+
+TEST_F(EvaluationWithFunctions, DerivativesAndIntegrals)
+{
+    // Exact references: d/dx x^3 at 2 is 12, the mixed derivative of x*y^2 at (1, 3) is 6,
+    // the integral of x^2 from 0 to 3 is 9, of sqrt from 0 to 1 is 2/3 (a 1e-4 tolerance
+    // covers every default method); sin in degrees: d/dx at 0 is pi/180.
+    ASSERT_EQ(qvDeclareFunction("c3(x)=x^3"), 0);
+    ASSERT_EQ(qvDeclareFunction("m(x,y)=x*y^2"), 0);
+    ASSERT_EQ(qvDeclareFunction("q(x)=x^2"), 0);
+    const ValueCase cases[] = {
+        {"r=c3'(2)", 12},
+        {"r=m'(1,3)", 6},
+        {"r=q$(0,3)", 9},
+        {"r=sqrt$(0,1)", 2.0 / 3},
+        {"r=sin'(0)", 3.141592653589793 / 180},
+        {"r=2q$(0,3)+1", 19},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.statements);
+        ASSERT_EQ(qvDeleteAllPacks(), 0);
+        ASSERT_EQ(qvDeclarePack(0, "D"), 0);
+        ASSERT_EQ(qvAddExpression(0, "D", c.statements), 0);
+        EXPECT_EQ(evaluate("D", "r"), 0);
+        EXPECT_NEAR(valueOf("D", "r"), c.r, 1e-4 * std::fabs(c.r));
+    }
+}
+
+TEST_F(EvaluationWithFunctions, StopDuringAnIntegralReportsOnce)
+{
+    // Trapezoid refinement of sqrt near 0 at the finest tolerance does not settle within any
+    // time a test waits: the stop is what ends it.
+    ASSERT_EQ(qvSetIntegrationMethod(0, 2.220446049250313e-15, 60, 5), 0);
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "r=sqrt$(0,1)"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "t=1"), 0);
+    ASSERT_EQ(qvEvaluateExpression(recordStatus, 0, "P", "r"), 0);
+    qvStopEvaluation();
+    qvStopEvaluation();
+    EXPECT_EQ(reports.snapshot(), std::vector<int32_t>{3});
+    // The worker ended without a report of its own: the next request is accepted and reports.
+    ASSERT_EQ(qvSetIntegrationMethod(1, 1e-05, 20, 5), 0);
+    ASSERT_EQ(qvEvaluateExpression(recordStatus, 0, "P", "t"), 0);
+    ASSERT_TRUE(reports.waitFor(2));
+    EXPECT_EQ(reports.snapshot(), (std::vector<int32_t>{3, 0}));
+}
+
 }  // namespace

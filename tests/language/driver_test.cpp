@@ -2,9 +2,11 @@
 #include "language/driver.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 
+#include "api/worker.h"
 #include "language/test_pack.h"
 #include "workspace/statements.h"
 
@@ -230,6 +232,44 @@ TEST(Driver, ExcessiveNestingFailsWithoutCrashing)
     EXPECT_EQ(recursive.evaluate("y=loop(1);"), 1);
     EXPECT_EQ(recursive.evaluate("y=sq(3);"), 0);
     EXPECT_EQ(recursive.value("y"), 9);
+}
+
+TEST(Driver, NestedIntegralsMeetTheDepthGuard)
+{
+    // Each integrand point integrates again: only the guard ends the descent.
+    TestPack test;
+    test.addFunction("loop", {"x"}, "loop$(x,x+1)");
+    test.addFunction("sq", {"x"}, "x*x");
+    EXPECT_EQ(test.evaluate("y=loop(1);"), 1);
+    EXPECT_EQ(test.evaluate("y=sq$(0,3);"), 0);
+    EXPECT_NEAR(test.value("y"), 9, 1e-4);
+}
+
+// Runs `work` on a thread with the evaluation worker's stack size.
+template <class Work>
+void onWorkerSizedStack(Work work)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, kWorkerStackSize), 0);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<Work*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+}
+
+TEST(Driver, ChainOfTenThousandCallsOnTheWorkerStack)
+{
+    TestPack test;
+    addChain(test, 10000);
+    int status = -1;
+    onWorkerSizedStack([&] { status = test.evaluate("y=f1(5);"); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(test.value("y"), 10004);
 }
 
 }  // namespace
