@@ -11,20 +11,10 @@
 #include "workspace/packs.h"
 #include "workspace/statements.h"
 #include "zuzizi/zuzizi.h"
+#include "support/pack_contents.h"
 
 namespace zuzizi {
 namespace {
-
-using NamedTexts = std::vector<std::pair<std::string, std::string>>;
-
-NamedTexts statementsOf(const Pack& pack)
-{
-    NamedTexts result;
-    for (const Expression& statement : pack.expressions) {
-        result.emplace_back(statement.name, statement.text);
-    }
-    return result;
-}
 
 std::vector<std::string> symbolNamesOf(const Pack& pack)
 {

@@ -9,20 +9,10 @@
 
 #include "api/context.h"
 #include "workspace/packs.h"
+#include "support/pack_contents.h"
 
 namespace zuzizi {
 namespace {
-
-using NamedTexts = std::vector<std::pair<std::string, std::string>>;
-
-NamedTexts statementsOf(const Pack& pack)
-{
-    NamedTexts result;
-    for (const Expression& statement : pack.expressions) {
-        result.emplace_back(statement.name, statement.text);
-    }
-    return result;
-}
 
 // An internal pack as a user function declaration leaves it: named, holding its own symbol.
 Pack userFunctionPack(const std::string& name, TokenKind kind)
