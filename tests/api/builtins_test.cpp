@@ -12,16 +12,14 @@
 // c_k^2 + c_k + 1 (Lehmer), and the published digits 0.28016949902386913303... (Bernstein).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "api/evaluation_reports.h"
 #include "zuzizi/zuzizi.h"
 
 namespace {
@@ -36,25 +34,13 @@ constexpr double kIntegral = 3e-7;    // series and continued fractions stopped 
 constexpr const char* kPack = "B";
 constexpr const char* kResult = "r";
 
-// The reports of the evaluation in flight; the callback comes from the worker thread.
-std::mutex reportMutex;
-std::condition_variable reportArrived;
-std::vector<int32_t> reportedStatuses;
-
-void recordStatus(int32_t status)
-{
-    std::lock_guard lock(reportMutex);
-    reportedStatuses.push_back(status);
-    reportArrived.notify_all();
-}
-
 struct Outcome {
     int32_t status;
     double value;  // read only on success
 };
 
 // Evaluates `text`, which assigns the statement r, in a pack of its own and returns the status of
-// the callback and the value of r. The wait limit only keeps a lost callback from hanging the test.
+// the callback and the value of r.
 Outcome evaluateText(const char* text)
 {
     Outcome outcome{-1, std::numeric_limits<double>::quiet_NaN()};
@@ -65,19 +51,7 @@ Outcome evaluateText(const char* text)
         ADD_FAILURE() << "statement refused with " << added;
         return outcome;
     }
-    std::unique_lock lock(reportMutex);
-    reportedStatuses.clear();
-    lock.unlock();
-    EXPECT_EQ(qvEvaluateExpression(recordStatus, 0, kPack, kResult), 0);
-    lock.lock();
-    if (!reportArrived.wait_for(lock, std::chrono::minutes(5),
-                                [] { return !reportedStatuses.empty(); })) {
-        ADD_FAILURE() << "no callback";
-        return outcome;
-    }
-    EXPECT_EQ(reportedStatuses.size(), 1u);
-    outcome.status = reportedStatuses.front();
-    lock.unlock();
+    outcome.status = evaluateAndWait(kPack, kResult);
     if (outcome.status == 0) {
         EXPECT_EQ(qvGetValue(0, kPack, kResult, &outcome.value), 0);
     }

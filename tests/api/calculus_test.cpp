@@ -1,7 +1,6 @@
 // Differentiation and integration through the public interface: settings, expressions, stop.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -10,30 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "api/evaluation_reports.h"
 #include "zuzizi/zuzizi.h"
 
 namespace {
-
-constexpr int32_t kPending = -1;
-
-// Evaluates statements through the worker and waits for the callback.
-std::atomic<int32_t> gStatus{kPending};
-std::atomic<int> gCallbacks{0};
-
-void onFinished(int32_t status)
-{
-    gCallbacks.fetch_add(1);
-    gStatus.store(status);
-    gStatus.notify_all();
-}
-
-int32_t waitForCallback()
-{
-    for (int32_t status = gStatus.load();; status = gStatus.load()) {
-        if (status != kPending) return status;
-        gStatus.wait(kPending);
-    }
-}
 
 // A pack holding one statement "a=text", evaluated; the callback's status, and the value of a.
 class ExpressionPack {
@@ -45,13 +24,7 @@ public:
     }
     ~ExpressionPack() { EXPECT_EQ(qvDeletePack(0, kName), 0); }
 
-    int32_t evaluate()
-    {
-        gStatus.store(kPending);
-        const int32_t started = qvEvaluateExpression(onFinished, 0, kName, "a");
-        if (started != 0) return started;
-        return waitForCallback();
-    }
+    int32_t evaluate() { return evaluateAndWait(kName, "a"); }
 
     double value() const
     {
@@ -254,17 +227,14 @@ TEST_F(CalculusExpressions, StopDuringALongIntegral)
     ASSERT_EQ(qvSetIntegrationMethod(0, 2.220446049250313e-15, 40, 0), 0);
     ASSERT_EQ(qvDeclareFunction("f(x)=exp(-x*x)*sin(x)"), 0);
     ExpressionPack pack("f$(0,3)");
-    gStatus.store(kPending);
-    gCallbacks.store(0);
-    ASSERT_EQ(qvEvaluateExpression(onFinished, 0, "calculus", "a"), 0);
-    while (qvGetNumPacks() != -1 && gStatus.load() == kPending) std::this_thread::yield();
+    reports.clear();
+    ASSERT_EQ(qvEvaluateExpression(recordStatus, 0, "calculus", "a"), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(gStatus.load(), kPending) << "the integral ended before the stop";
+    ASSERT_TRUE(reports.snapshot().empty()) << "the integral ended before the stop";
     qvStopEvaluation();
-    EXPECT_EQ(waitForCallback(), 3);
     // The worker sees the flag at its next poll and ends without calling back.
     while (qvGetNumPacks() == -1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(gCallbacks.load(), 1);
+    EXPECT_EQ(reports.snapshot(), std::vector<int32_t>{3});
 }
 
 }  // namespace

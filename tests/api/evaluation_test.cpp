@@ -14,77 +14,16 @@
 #include <thread>
 #include <vector>
 
+#include "api/evaluation_reports.h"
 #include "zuzizi/zuzizi.h"
 
 namespace {
-
-// Every callback the library makes, with the thread it came from.
-struct Reports {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<int32_t> statuses;
-    std::vector<std::thread::id> threads;
-
-    void record(int32_t status)
-    {
-        std::lock_guard lock(mutex);
-        statuses.push_back(status);
-        threads.push_back(std::this_thread::get_id());
-        arrived.notify_all();
-    }
-
-    // Waits until `count` reports have arrived. The limit only keeps a lost callback from
-    // hanging the test; no result depends on timing.
-    bool waitFor(std::size_t count)
-    {
-        std::unique_lock lock(mutex);
-        return arrived.wait_for(lock, std::chrono::minutes(5),
-                                [&] { return statuses.size() >= count; });
-    }
-
-    std::vector<int32_t> snapshot()
-    {
-        std::lock_guard lock(mutex);
-        return statuses;
-    }
-
-    std::thread::id lastThread()
-    {
-        std::lock_guard lock(mutex);
-        return threads.empty() ? std::thread::id() : threads.back();
-    }
-
-    void clear()
-    {
-        std::lock_guard lock(mutex);
-        statuses.clear();
-        threads.clear();
-    }
-};
-
-Reports reports;
-
-void recordStatus(int32_t status)
-{
-    reports.record(status);
-}
 
 double valueOf(const char* pack, const char* name)
 {
     double value = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(qvGetValue(0, pack, name, &value), 0) << name;
     return value;
-}
-
-// Evaluates `pack` up to `target` and waits for the one report of that evaluation.
-int32_t evaluate(const char* pack, const char* target)
-{
-    reports.clear();
-    EXPECT_EQ(qvEvaluateExpression(recordStatus, 0, pack, target), 0);
-    EXPECT_TRUE(reports.waitFor(1));
-    std::vector<int32_t> statuses = reports.snapshot();
-    EXPECT_EQ(statuses.size(), 1u);
-    return statuses.empty() ? -1 : statuses.front();
 }
 
 // A pack whose evaluation takes long: many statements, each a long sum.
@@ -118,14 +57,14 @@ TEST_F(Evaluation, StopBeforeAnyEvaluationDoesNothing)
     EXPECT_TRUE(reports.snapshot().empty());
     ASSERT_EQ(qvDeclarePack(0, "P"), 0);
     ASSERT_EQ(qvAddExpression(0, "P", "a=1"), 0);
-    EXPECT_EQ(evaluate("P", "a"), 0);
+    EXPECT_EQ(evaluateAndWait("P", "a"), 0);
 }
 
 TEST_F(Evaluation, HostDeclaresEvaluatesAndReads)
 {
     ASSERT_EQ(qvDeclarePack(0, "P"), 0);
     ASSERT_EQ(qvAddExpression(0, "P", "a = 2; b = a^2 + 3"), 0);
-    EXPECT_EQ(evaluate("P", "b"), 0);
+    EXPECT_EQ(evaluateAndWait("P", "b"), 0);
     EXPECT_EQ(valueOf("P", "a"), 2);
     EXPECT_EQ(valueOf("P", "b"), 7);
 
@@ -188,7 +127,7 @@ TEST_F(Evaluation, Language)
         ASSERT_EQ(qvDeleteAllPacks(), 0);
         ASSERT_EQ(qvDeclarePack(0, "L"), 0);
         ASSERT_EQ(qvAddExpression(0, "L", c.statements), 0);
-        EXPECT_EQ(evaluate("L", "r"), 0);
+        EXPECT_EQ(evaluateAndWait("L", "r"), 0);
         EXPECT_DOUBLE_EQ(valueOf("L", "r"), c.r);
     }
 }
@@ -226,15 +165,11 @@ const StatusCase kStatuses[] = {
 // Built-in names: the default angle mode is degrees. Reference values: sin 30° = 1/2, π to double
 // precision, 8^(1/3) = 2, atan2(1, 1) = 45°; relative tolerance 1e-15.
 const ValueCase kBuiltIns[] = {
-    {"a=2; r=a^2+sin(30)", 4.5},
-    {"x=30; r=2sin(x)", 1},
-    {"r=2PI", 6.283185307179586},
-    {"r=PI(2)", 6.283185307179586},  // a constant is an operand
-    {"r=(2)sin(30)", 1},
-    {"r=nthroot(8,3.9)", 2},  // the integer argument is truncated
-    {"r=atan2(1,1)", 45},
-    {"r=EXP1-EXP1", 0},       // a built-in name beginning with E
-    {"Ei2=3; r=Ei2", 3},      // letters then digits: not the built-in Ei
+    {"a=2; r=a^2+sin(30)", 4.5},  {"x=30; r=2sin(x)", 1},
+    {"r=2PI", 6.283185307179586}, {"r=PI(2)", 6.283185307179586},  // a constant is an operand
+    {"r=(2)sin(30)", 1},          {"r=nthroot(8,3.9)", 2},  // the integer argument is truncated
+    {"r=atan2(1,1)", 45},         {"r=EXP1-EXP1", 0},       // a built-in name beginning with E
+    {"Ei2=3; r=Ei2", 3},  // letters then digits: not the built-in Ei
 };
 
 TEST_F(Evaluation, BuiltInNames)
@@ -244,22 +179,16 @@ TEST_F(Evaluation, BuiltInNames)
         ASSERT_EQ(qvDeleteAllPacks(), 0);
         ASSERT_EQ(qvDeclarePack(0, "B"), 0);
         ASSERT_EQ(qvAddExpression(0, "B", c.statements), 0);
-        EXPECT_EQ(evaluate("B", "r"), 0);
+        EXPECT_EQ(evaluateAndWait("B", "r"), 0);
         EXPECT_NEAR(valueOf("B", "r"), c.r, 1e-15 * std::fabs(c.r));
     }
 }
 
 const StatusCase kBuiltInStatuses[] = {
     {"r=2pi", 1035},  // names are case-sensitive
-    {"r=sin", 1036},
-    {"r=sin+1", 1036},
-    {"r=sin'x", 1301},
-    {"r=sin$1", 1536},
-    {"r=atan2(1)", 1038},
-    {"r=sin(1,2)", 1321},
-    {"r=atan2$(0,1)", 1545},
-    {"r=nthroot'(8,3)", 1306},
-    {"r=betai'(1,2,3)", 1306},
+    {"r=sin", 1036},         {"r=sin+1", 1036},         {"r=sin'x", 1301},
+    {"r=sin$1", 1536},       {"r=atan2(1)", 1038},      {"r=sin(1,2)", 1321},
+    {"r=atan2$(0,1)", 1545}, {"r=nthroot'(8,3)", 1306}, {"r=betai'(1,2,3)", 1306},
 };
 
 TEST_F(Evaluation, BuiltInNameStatuses)
@@ -269,7 +198,7 @@ TEST_F(Evaluation, BuiltInNameStatuses)
         ASSERT_EQ(qvDeleteAllPacks(), 0);
         ASSERT_EQ(qvDeclarePack(0, "S"), 0);
         ASSERT_EQ(qvAddExpression(0, "S", c.statements), 0);
-        EXPECT_EQ(evaluate("S", "r"), c.status);
+        EXPECT_EQ(evaluateAndWait("S", "r"), c.status);
     }
 }
 
@@ -280,7 +209,7 @@ TEST_F(Evaluation, FailureStatusesReachTheCallback)
         ASSERT_EQ(qvDeleteAllPacks(), 0);
         ASSERT_EQ(qvDeclarePack(0, "S"), 0);
         ASSERT_EQ(qvAddExpression(0, "S", c.statements), 0);
-        EXPECT_EQ(evaluate("S", "r"), c.status);
+        EXPECT_EQ(evaluateAndWait("S", "r"), c.status);
     }
 }
 
@@ -290,10 +219,10 @@ TEST_F(Evaluation, NameLengthInsideAnExpression)
     const std::string name129(129, 'n');
     ASSERT_EQ(qvDeclarePack(0, "S"), 0);
     ASSERT_EQ(qvAddExpression(0, "S", (name128 + "=2;r=" + name128 + "+1").c_str()), 0);
-    EXPECT_EQ(evaluate("S", "r"), 0);
+    EXPECT_EQ(evaluateAndWait("S", "r"), 0);
     EXPECT_EQ(valueOf("S", "r"), 3);
     ASSERT_EQ(qvAddExpression(0, "S", ("t=" + name129 + "+1").c_str()), 0);
-    EXPECT_EQ(evaluate("S", "t"), 17);
+    EXPECT_EQ(evaluateAndWait("S", "t"), 17);
 }
 
 TEST_F(Evaluation, NamesTooLongForTheRequestNeverMatch)
@@ -302,7 +231,7 @@ TEST_F(Evaluation, NamesTooLongForTheRequestNeverMatch)
     const std::string statement(128, 's');
     ASSERT_EQ(qvDeclarePack(0, pack.c_str()), 0);
     ASSERT_EQ(qvAddExpression(0, pack.c_str(), (statement + "=4").c_str()), 0);
-    EXPECT_EQ(evaluate(pack.c_str(), statement.c_str()), 0);
+    EXPECT_EQ(evaluateAndWait(pack.c_str(), statement.c_str()), 0);
     EXPECT_EQ(valueOf(pack.c_str(), statement.c_str()), 4);
 
     // Cut to 128 characters, each longer name would name the pack or the statement.
@@ -310,9 +239,9 @@ TEST_F(Evaluation, NamesTooLongForTheRequestNeverMatch)
         SCOPED_TRACE(extra);
         std::string longPack = pack + std::string(extra, 'p');
         std::string longStatement = statement + std::string(extra, 's');
-        EXPECT_EQ(evaluate(longPack.c_str(), statement.c_str()), 257);
-        EXPECT_EQ(evaluate(pack.c_str(), longStatement.c_str()), 773);
-        EXPECT_EQ(evaluate(longPack.c_str(), longStatement.c_str()), 257);
+        EXPECT_EQ(evaluateAndWait(longPack.c_str(), statement.c_str()), 257);
+        EXPECT_EQ(evaluateAndWait(pack.c_str(), longStatement.c_str()), 773);
+        EXPECT_EQ(evaluateAndWait(longPack.c_str(), longStatement.c_str()), 257);
     }
 }
 
@@ -320,14 +249,14 @@ TEST_F(Evaluation, RequestStatusesArriveThroughTheCallback)
 {
     ASSERT_EQ(qvDeclarePack(0, "P"), 0);
     ASSERT_EQ(qvAddExpression(0, "P", "a=1;b=a+1;c=b*2"), 0);
-    EXPECT_EQ(evaluate("Q", "a"), 257);
-    EXPECT_EQ(evaluate("p", "a"), 257);  // names are case-sensitive
-    EXPECT_EQ(evaluate("P", "d"), 773);
-    EXPECT_EQ(evaluate("", "a"), 257);  // no pack with handle 0
-    EXPECT_EQ(evaluate(nullptr, nullptr), 257);
+    EXPECT_EQ(evaluateAndWait("Q", "a"), 257);
+    EXPECT_EQ(evaluateAndWait("p", "a"), 257);  // names are case-sensitive
+    EXPECT_EQ(evaluateAndWait("P", "d"), 773);
+    EXPECT_EQ(evaluateAndWait("", "a"), 257);  // no pack with handle 0
+    EXPECT_EQ(evaluateAndWait(nullptr, nullptr), 257);
 
     // Up to b only: c keeps its previous value.
-    EXPECT_EQ(evaluate("P", "b"), 0);
+    EXPECT_EQ(evaluateAndWait("P", "b"), 0);
     EXPECT_EQ(valueOf("P", "b"), 2);
     EXPECT_EQ(valueOf("P", "c"), 0);
 }
@@ -337,14 +266,14 @@ TEST_F(Evaluation, FailureKeepsWhatWasStoredBefore)
     ASSERT_EQ(qvDeclarePack(0, "P"), 0);
     ASSERT_EQ(qvAddExpression(0, "P", "x=1; y=x/0; z=5"), 0);
     ASSERT_EQ(qvSetInitValue(0, "P", "z", -1), 0);
-    EXPECT_EQ(evaluate("P", "z"), 1027);
+    EXPECT_EQ(evaluateAndWait("P", "z"), 1027);
     EXPECT_EQ(valueOf("P", "x"), 1);
     EXPECT_EQ(valueOf("P", "z"), -1);
 
     // A default reduction stores w before the comma fails.
     ASSERT_EQ(qvDeclarePack(0, "D"), 0);
     ASSERT_EQ(qvAddExpression(0, "D", "w=2,3"), 0);
-    EXPECT_EQ(evaluate("D", "w"), 1321);
+    EXPECT_EQ(evaluateAndWait("D", "w"), 1321);
     EXPECT_EQ(valueOf("D", "w"), 2);
 }
 
@@ -353,7 +282,7 @@ TEST_F(Evaluation, LaterEvaluationsStartFromEarlierValues)
     ASSERT_EQ(qvDeclarePack(0, "P"), 0);
     ASSERT_EQ(qvAddExpression(0, "P", "n=n+1"), 0);
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(evaluate("P", "n"), 0);
+        EXPECT_EQ(evaluateAndWait("P", "n"), 0);
         EXPECT_EQ(valueOf("P", "n"), i);
     }
 }
@@ -364,7 +293,7 @@ TEST_F(Evaluation, DeepNestingOnTheWorker)
     std::string text = "r=" + std::string(kDepth, '(') + "2" + std::string(kDepth, ')') + "+1";
     ASSERT_EQ(qvDeclarePack(0, "P"), 0);
     ASSERT_EQ(qvAddExpression(0, "P", text.c_str()), 0);
-    EXPECT_EQ(evaluate("P", "r"), 0);
+    EXPECT_EQ(evaluateAndWait("P", "r"), 0);
     EXPECT_EQ(valueOf("P", "r"), 3);
 }
 
@@ -420,7 +349,7 @@ TEST_F(Evaluation, StopAfterTheEndReportsOnce)
 {
     ASSERT_EQ(qvDeclarePack(0, "P"), 0);
     ASSERT_EQ(qvAddExpression(0, "P", "a=1"), 0);
-    EXPECT_EQ(evaluate("P", "a"), 0);
+    EXPECT_EQ(evaluateAndWait("P", "a"), 0);
     qvStopEvaluation();
     qvStopEvaluation();
     std::vector<int32_t> statuses = reports.snapshot();
@@ -522,7 +451,7 @@ TEST_F(EvaluationWithFunctions, UserFunctionsAndConstants)
         {"r=f(f(2))", 16},  // the inner call completes before the outer writes its argument
         {"r=h(5,2)*g(2,3,1)", 21},
         {"r=2k+k", 15},
-        {"r=k(2)", 10},  // a parameterless name is an operand
+        {"r=k(2)", 10},                    // a parameterless name is an operand
         {"r=id(1/3)", 0.333333333333333},  // arguments travel as 15-digit text
         {"r=id(1E15)", 1e15},
         {"r=id(0.00001)", 1e-05},
@@ -533,11 +462,11 @@ TEST_F(EvaluationWithFunctions, UserFunctionsAndConstants)
         ASSERT_EQ(qvDeleteAllPacks(), 0);
         ASSERT_EQ(qvDeclarePack(0, "F"), 0);
         ASSERT_EQ(qvAddExpression(0, "F", c.statements), 0);
-        EXPECT_EQ(evaluate("F", "r"), 0);
+        EXPECT_EQ(evaluateAndWait("F", "r"), 0);
         EXPECT_DOUBLE_EQ(valueOf("F", "r"), c.r);
     }
     ASSERT_EQ(qvAddExpression(0, "F", "s=inv(0)"), 0);
-    EXPECT_EQ(evaluate("F", "s"), 1027);  // a failure in a body ends the caller's parse
+    EXPECT_EQ(evaluateAndWait("F", "s"), 1027);  // a failure in a body ends the caller's parse
 }
 
 TEST_F(EvaluationWithFunctions, CycleIsRefusedBeforeEvaluating)
@@ -548,10 +477,10 @@ TEST_F(EvaluationWithFunctions, CycleIsRefusedBeforeEvaluating)
     ASSERT_EQ(qvAddExpression(0, "P", "a=1; r=g(a)"), 0);
     ASSERT_EQ(qvSetInitValue(0, "P", "a", 7), 0);
     ASSERT_EQ(qvSetFunction("f", "g(x)-1"), 0);
-    EXPECT_EQ(evaluate("P", "r"), 781);
+    EXPECT_EQ(evaluateAndWait("P", "r"), 781);
     EXPECT_EQ(valueOf("P", "a"), 7);  // nothing was evaluated
     ASSERT_EQ(qvSetFunction("f", "x+1"), 0);
-    EXPECT_EQ(evaluate("P", "r"), 0);
+    EXPECT_EQ(evaluateAndWait("P", "r"), 0);
     EXPECT_EQ(valueOf("P", "r"), 4);
 }
 
@@ -571,7 +500,7 @@ TEST_F(EvaluationWithFunctions, ChainOfAThousandFunctions)
     }
     ASSERT_EQ(qvDeclarePack(0, "P"), 0);
     ASSERT_EQ(qvAddExpression(0, "P", "r=f1(5)"), 0);
-    EXPECT_EQ(evaluate("P", "r"), 0);
+    EXPECT_EQ(evaluateAndWait("P", "r"), 0);
     EXPECT_EQ(valueOf("P", "r"), 5 + kLength - 1);
 }
 
@@ -596,7 +525,7 @@ TEST_F(EvaluationWithFunctions, DerivativesAndIntegrals)
         ASSERT_EQ(qvDeleteAllPacks(), 0);
         ASSERT_EQ(qvDeclarePack(0, "D"), 0);
         ASSERT_EQ(qvAddExpression(0, "D", c.statements), 0);
-        EXPECT_EQ(evaluate("D", "r"), 0);
+        EXPECT_EQ(evaluateAndWait("D", "r"), 0);
         EXPECT_NEAR(valueOf("D", "r"), c.r, 1e-4 * std::fabs(c.r));
     }
 }

@@ -3,44 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "api/evaluation_reports.h"
 #include "zuzizi/zuzizi.h"
 
 namespace {
-
-std::mutex gMutex;
-std::condition_variable gFinished;
-bool gDone = false;
-int32_t gStatus = -1;
-
-void onEvaluated(int32_t status)
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    gStatus = status;
-    gDone = true;
-    gFinished.notify_all();
-}
-
-// Starts an evaluation of pack P up to `target` and waits for its callback.
-int32_t evaluate(const char* target)
-{
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        gDone = false;
-    }
-    int32_t started = qvEvaluateExpression(onEvaluated, 0, "P", target);
-    if (started != 0) return started;
-    std::unique_lock<std::mutex> lock(gMutex);
-    gFinished.wait(lock, [] { return gDone; });
-    return gStatus;
-}
 
 double valueOf(const char* name)
 {
@@ -68,7 +40,7 @@ protected:
     {
         EXPECT_EQ(qvDeclarePack(0, "P"), 0);
         EXPECT_EQ(qvAddExpression(0, "P", statements), 0) << statements;
-        return evaluate(target);
+        return evaluateAndWait("P", target);
     }
 };
 
@@ -78,7 +50,7 @@ TEST_F(Functions, HostDeclaresCallsAndReads)
     ASSERT_EQ(qvDeclareFunction("f(x,y)=x^2+y"), 0);
     ASSERT_EQ(qvDeclareConstant("c=2*PI"), 0);
     ASSERT_EQ(qvAddExpression(0, "P", "r=f(3,1)+c"), 0);
-    ASSERT_EQ(evaluate("r"), 0);
+    ASSERT_EQ(evaluateAndWait("P", "r"), 0);
     EXPECT_DOUBLE_EQ(valueOf("r"), 10 + 2 * kPi);
 }
 
@@ -143,7 +115,7 @@ TEST_F(Functions, SetAndSetConstantChangeTheBody)
     ASSERT_EQ(run("r=f(2)+c", "r"), 0);
     EXPECT_DOUBLE_EQ(valueOf("r"), 23 + kPi);
     EXPECT_EQ(qvSetConstant("c", 1e20), 0);
-    ASSERT_EQ(evaluate("r"), 0);
+    ASSERT_EQ(evaluateAndWait("P", "r"), 0);
     EXPECT_DOUBLE_EQ(valueOf("r"), 1e20);
     EXPECT_EQ(qvSetFunction("c", "1;d=2"), 780);
     EXPECT_EQ(qvSetFunction("nope", "1"), 257);
@@ -218,7 +190,7 @@ TEST_F(Functions, DeletionRespectsCallers)
     EXPECT_EQ(qvDeleteConstant("h"), 0);  // one operation for functions and constants
     EXPECT_EQ(qvDeleteFunction("f"), 0);
     EXPECT_EQ(qvGetNumFunctions(), 0);
-    EXPECT_EQ(evaluate("r"), 1035);  // f is an unknown name again
+    EXPECT_EQ(evaluateAndWait("P", "r"), 1035);  // f is an unknown name again
 }
 
 TEST_F(Functions, DeleteAllLeavesCallersFailing)
@@ -230,7 +202,7 @@ TEST_F(Functions, DeleteAllLeavesCallersFailing)
     EXPECT_EQ(qvDeleteAllConstants(), 0);
     EXPECT_EQ(qvGetNumConstants(), 0);
     EXPECT_EQ(qvGetNumFunctions(), 1);
-    EXPECT_EQ(evaluate("r"), 1035);
+    EXPECT_EQ(evaluateAndWait("P", "r"), 1035);
     EXPECT_EQ(qvDeleteAllFunctions(), 0);
     EXPECT_EQ(qvDeclarePack(0, "f"), 0);  // the name is free again
 }
@@ -241,20 +213,20 @@ TEST_F(Functions, CyclesRefuseEveryEvaluation)
     ASSERT_EQ(run("a=1", "a"), 0);  // g is not declared yet: no call, no cycle
     ASSERT_EQ(qvDeclareFunction("g(x)=f(x)"), 0);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(evaluate("a"), 781);  // even a pack that calls no user function
+    EXPECT_EQ(evaluateAndWait("P", "a"), 781);  // even a pack that calls no user function
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n** CICLO INFINITO: g y f\n");
     ASSERT_EQ(qvSetFunction("g", "x+1"), 0);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(evaluate("a"), 0);
+    EXPECT_EQ(evaluateAndWait("P", "a"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
     ASSERT_EQ(qvDeclareFunction("s(x)=s(x-1)"), 0);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(evaluate("a"), 781);
+    EXPECT_EQ(evaluateAndWait("P", "a"), 781);
     EXPECT_EQ(qvDeleteFunction("s"), 0);  // reports the cycle once more, then deletes
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\n** CICLO INFINITO: s y s\n\n** CICLO INFINITO: s y s\n");
-    EXPECT_EQ(evaluate("a"), 0);
+    EXPECT_EQ(evaluateAndWait("P", "a"), 0);
 }
 
 // Counts and function listings do not wait for an evaluation: they read names and bodies, which
@@ -271,20 +243,13 @@ TEST_F(Functions, ReadersRunBesideAnEvaluation)
         statements.append("a").append(index).append("=g(").append(index).append(")+k;");
     }
     ASSERT_EQ(qvAddExpression(0, "P", statements.c_str()), 0);
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        gDone = false;
-    }
-    ASSERT_EQ(qvEvaluateExpression(onEvaluated, 0, "P", "a399"), 0);
+    reports.clear();
+    ASSERT_EQ(qvEvaluateExpression(recordStatus, 0, "P", "a399"), 0);
     char heads[2 * QV_SLOT_SIZE];
     char body0[32];
     char body1[32];
     char* bodies[] = {body0, body1};
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(gMutex);
-            if (gDone) break;
-        }
+    while (reports.snapshot().empty()) {
         EXPECT_EQ(qvGetNumFunctions(), 2);
         int32_t constants = qvGetNumConstants();
         EXPECT_TRUE(constants == -1 || constants == 1) << constants;
@@ -295,7 +260,7 @@ TEST_F(Functions, ReadersRunBesideAnEvaluation)
         EXPECT_STREQ(body1, "f(x)*2");
         std::this_thread::yield();
     }
-    EXPECT_EQ(gStatus, 0);
+    EXPECT_EQ(reports.snapshot(), std::vector<int32_t>{0});
     EXPECT_DOUBLE_EQ(valueOf("a399"), 803);
 }
 
