@@ -44,14 +44,7 @@ struct Outcome {
 Outcome evaluateText(const char* text)
 {
     Outcome outcome{-1, std::numeric_limits<double>::quiet_NaN()};
-    EXPECT_EQ(qvDeleteAllPacks(), 0);
-    EXPECT_EQ(qvDeclarePack(0, kPack), 0);
-    const int32_t added = qvAddExpression(0, kPack, text);
-    if (added != 0) {
-        ADD_FAILURE() << "statement refused with " << added;
-        return outcome;
-    }
-    outcome.status = evaluateAndWait(kPack, kResult);
+    outcome.status = evaluateInFreshPack(kPack, text, kResult);
     if (outcome.status == 0) {
         EXPECT_EQ(qvGetValue(0, kPack, kResult, &outcome.value), 0);
     }

@@ -80,3 +80,14 @@ inline int32_t evaluateAndWait(const char* pack, const char* target)
     EXPECT_EQ(statuses.size(), 1u);
     return statuses.empty() ? -1 : statuses.front();
 }
+
+// Makes `statements` the only pack, named `pack`, and evaluates it up to `target`.
+inline int32_t evaluateInFreshPack(const char* pack, const char* statements,
+                                   const char* target = "r")
+{
+    EXPECT_EQ(qvDeleteAllPacks(), 0);
+    EXPECT_EQ(qvDeclarePack(0, pack), 0);
+    const int32_t added = qvAddExpression(0, pack, statements);
+    EXPECT_EQ(added, 0) << "statements refused";
+    return added != 0 ? added : evaluateAndWait(pack, target);
+}

@@ -124,10 +124,7 @@ TEST_F(Evaluation, Language)
 {
     for (const ValueCase& c : kLanguage) {
         SCOPED_TRACE(c.statements);
-        ASSERT_EQ(qvDeleteAllPacks(), 0);
-        ASSERT_EQ(qvDeclarePack(0, "L"), 0);
-        ASSERT_EQ(qvAddExpression(0, "L", c.statements), 0);
-        EXPECT_EQ(evaluateAndWait("L", "r"), 0);
+        EXPECT_EQ(evaluateInFreshPack("L", c.statements), 0);
         EXPECT_DOUBLE_EQ(valueOf("L", "r"), c.r);
     }
 }
@@ -176,10 +173,7 @@ TEST_F(Evaluation, BuiltInNames)
 {
     for (const ValueCase& c : kBuiltIns) {
         SCOPED_TRACE(c.statements);
-        ASSERT_EQ(qvDeleteAllPacks(), 0);
-        ASSERT_EQ(qvDeclarePack(0, "B"), 0);
-        ASSERT_EQ(qvAddExpression(0, "B", c.statements), 0);
-        EXPECT_EQ(evaluateAndWait("B", "r"), 0);
+        EXPECT_EQ(evaluateInFreshPack("B", c.statements), 0);
         EXPECT_NEAR(valueOf("B", "r"), c.r, 1e-15 * std::fabs(c.r));
     }
 }
@@ -195,10 +189,7 @@ TEST_F(Evaluation, BuiltInNameStatuses)
 {
     for (const StatusCase& c : kBuiltInStatuses) {
         SCOPED_TRACE(c.statements);
-        ASSERT_EQ(qvDeleteAllPacks(), 0);
-        ASSERT_EQ(qvDeclarePack(0, "S"), 0);
-        ASSERT_EQ(qvAddExpression(0, "S", c.statements), 0);
-        EXPECT_EQ(evaluateAndWait("S", "r"), c.status);
+        EXPECT_EQ(evaluateInFreshPack("S", c.statements), c.status);
     }
 }
 
@@ -206,10 +197,7 @@ TEST_F(Evaluation, FailureStatusesReachTheCallback)
 {
     for (const StatusCase& c : kStatuses) {
         SCOPED_TRACE(c.statements);
-        ASSERT_EQ(qvDeleteAllPacks(), 0);
-        ASSERT_EQ(qvDeclarePack(0, "S"), 0);
-        ASSERT_EQ(qvAddExpression(0, "S", c.statements), 0);
-        EXPECT_EQ(evaluateAndWait("S", "r"), c.status);
+        EXPECT_EQ(evaluateInFreshPack("S", c.statements), c.status);
     }
 }
 
@@ -459,10 +447,7 @@ TEST_F(EvaluationWithFunctions, UserFunctionsAndConstants)
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.statements);
-        ASSERT_EQ(qvDeleteAllPacks(), 0);
-        ASSERT_EQ(qvDeclarePack(0, "F"), 0);
-        ASSERT_EQ(qvAddExpression(0, "F", c.statements), 0);
-        EXPECT_EQ(evaluateAndWait("F", "r"), 0);
+        EXPECT_EQ(evaluateInFreshPack("F", c.statements), 0);
         EXPECT_DOUBLE_EQ(valueOf("F", "r"), c.r);
     }
     ASSERT_EQ(qvAddExpression(0, "F", "s=inv(0)"), 0);
@@ -522,10 +507,7 @@ TEST_F(EvaluationWithFunctions, DerivativesAndIntegrals)
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.statements);
-        ASSERT_EQ(qvDeleteAllPacks(), 0);
-        ASSERT_EQ(qvDeclarePack(0, "D"), 0);
-        ASSERT_EQ(qvAddExpression(0, "D", c.statements), 0);
-        EXPECT_EQ(evaluateAndWait("D", "r"), 0);
+        EXPECT_EQ(evaluateInFreshPack("D", c.statements), 0);
         EXPECT_NEAR(valueOf("D", "r"), c.r, 1e-4 * std::fabs(c.r));
     }
 }
