@@ -142,7 +142,9 @@ typedef struct BuiltInFunctionInfo {
     char* description;
 } BuiltInFunctionInfo;
 
-/* Packs. */
+/* Packs. qvDeclarePack: QV_IDENTITY_TAKEN (256) when the identity exists or names a user function
+ * or constant, then the name rule (17, 18, 16). qvGetNumPacks: the count, or -1 while busy.
+ * qvDeletePack: QV_PACK_NOT_FOUND (257). */
 QV_API int32_t qvDeclarePack(int32_t packHandle, const char* packName);
 QV_API int32_t qvGetNumPacks(void);
 QV_API int32_t qvDeletePack(int32_t packHandle, const char* packName);
@@ -158,7 +160,13 @@ QV_API int32_t qvInsertPack(int32_t sourceHandle, const char* sourceName, int32_
                             const char* destinationName, int32_t position, const char* anchorName,
                             int32_t placement);
 
-/* Statements: text of the form "name=expression;name=expression". */
+/* Statements: text of the form "name=expression;name=expression" (the last ";" optional; blanks,
+ * tabs and line feeds are removed). A refused call changes nothing. qvAddExpression appends the
+ * statements (QV_NAME_IN_BOTH_PACKS when a name exists) and resets every value and variable;
+ * qvSetExpression replaces the texts of existing statements (QV_STATEMENT_NOT_FOUND otherwise) and
+ * keeps the variables. qvSetExpressionCte makes a statement's text a number (not finite: 1024,
+ * 1025, 1026); qvSetInitValue sets the value a statement and its variable start from. qvGetValue
+ * reads the value of the last evaluation. Every one fails first with QV_PACK_NOT_FOUND. */
 QV_API int32_t qvAddExpression(int32_t packHandle, const char* packName, const char* text);
 QV_API int32_t qvSetExpression(int32_t packHandle, const char* packName, const char* text);
 QV_API int32_t qvSetExpressionCte(int32_t packHandle, const char* packName, const char* name,
@@ -170,12 +178,21 @@ QV_API int32_t qvDeleteAllExpressions(int32_t packHandle, const char* packName);
 QV_API int32_t qvGetValue(int32_t packHandle, const char* packName, const char* name,
                           double* value);
 
-/* Evaluation: returns 0 once the worker is started; the outcome arrives through the callback. */
+/* Evaluation: evaluates the pack's statements from the first through `name` on a worker thread.
+ * Returns 0 once the worker is started (the callback then receives the status: 257, 773, 781 or
+ * any evaluation code), QV_BUSY while an evaluation runs, QV_OUT_OF_MEMORY when no thread could be
+ * started (no callback follows). qvStopEvaluation asks the running evaluation to end, waits at
+ * most 3.5 s for it and calls the callback with QV_STOPPED; an evaluation stopped inside a
+ * derivative or integral makes no callback of its own. */
 QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHandle,
                                     const char* packName, const char* name);
 QV_API void qvStopEvaluation(void);
 
-/* User functions "f(x,y)=body" and user constants "c=body". */
+/* User functions "f(x,y)=body" (at most three parameters) and user constants "c=body". A
+ * declaration that is refused leaves no trace. qvSetFunction and qvSetConstantExpression are one
+ * function (a new body), as are qvDeleteFunction and qvDeleteConstant (QV_FUNCTION_IN_USE when
+ * another function or constant calls it). Functions that call each other in a cycle are refused
+ * at evaluation with QV_FUNCTION_CYCLE. */
 QV_API int32_t qvDeclareFunction(const char* declaration);
 QV_API int32_t qvSetFunction(const char* name, const char* body);
 QV_API int32_t qvDeleteFunction(const char* name);
@@ -233,7 +250,8 @@ QV_API int32_t qvBaseNumConvers(const char* input, int32_t inputBase, char* outp
  * evaluation runs. */
 QV_API int32_t qvGrayConversion(const char* input, char* output, int32_t base, int32_t mode);
 
-/* Settings. */
+/* Settings; each returns QV_BUSY while an evaluation runs. qvSetAngleMode: 1 selects degrees for
+ * the circular functions (the initial setting), any other value radians. */
 QV_API int32_t qvSetAngleMode(int32_t mode);
 /* Selects the differentiation method: 0 Ridders extrapolation from the initial step `parameter`,
  * 1 central difference with step `parameter`, 2 derivative of the interpolating polynomial through
