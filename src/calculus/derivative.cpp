@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <new>
 
 #include "api/context.h"
 #include "calculus/function_point.h"
@@ -194,16 +193,9 @@ bool differentiate(PackList& functionPacks, const Symbol& function, std::span<co
     // this differentiation independent of any nested one.
     const Settings settings = context().settings;
     const Differentiand target{functionPacks, function, at};
-    double value = 0.0;
-    try {
-        if (!differentiateWith(settings, target, value, status)) return false;
-    } catch (const std::bad_alloc&) {
-        status = ErrorCode::kOutOfMemory;
-        return false;
-    }
-    result = value;
-    status = ErrorCode::kOk;
-    return true;
+    return computeResult(result, status, [&](double& value, ErrorCode& code) {
+        return differentiateWith(settings, target, value, code);
+    });
 }
 
 }  // namespace zuzizi

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <span>
 
 #include "api/error_code.h"
@@ -19,5 +20,22 @@ namespace zuzizi {
 // passes through unchanged; a point of the wrong size gives kSyntaxError and calls nothing.
 [[nodiscard]] bool evaluateAt(PackList& functionPacks, const Symbol& function,
                               std::span<const double> point, double& value, ErrorCode& status);
+
+// Runs `compute(value, status)` and writes `result` only when it succeeds; exhausted memory
+// becomes kOutOfMemory. The common end of every differentiation and integration.
+template <class Compute>
+[[nodiscard]] bool computeResult(double& result, ErrorCode& status, Compute&& compute) noexcept
+{
+    double value = 0.0;
+    try {
+        if (!compute(value, status)) return false;
+    } catch (const std::bad_alloc&) {
+        status = ErrorCode::kOutOfMemory;
+        return false;
+    }
+    result = value;
+    status = ErrorCode::kOk;
+    return true;
+}
 
 }  // namespace zuzizi

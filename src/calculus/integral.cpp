@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <new>
 #include <span>
 #include <vector>
 
@@ -271,16 +270,9 @@ bool integrate(PackList& functionPacks, const Symbol& function, double lower, do
     }
     const Settings settings = context().settings;
     TrapezoidStages stages(functionPacks, function, lower, upper);
-    double value = 0.0;
-    try {
-        if (!integrateWith(settings, stages, value, status)) return false;
-    } catch (const std::bad_alloc&) {
-        status = ErrorCode::kOutOfMemory;
-        return false;
-    }
-    result = value;
-    status = ErrorCode::kOk;
-    return true;
+    return computeResult(result, status, [&](double& value, ErrorCode& code) {
+        return integrateWith(settings, stages, value, code);
+    });
 }
 
 }  // namespace zuzizi
