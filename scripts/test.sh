@@ -10,3 +10,4 @@ for preset in release asan-ubsan tsan; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done
+scripts/fuzz.sh
