@@ -9,6 +9,7 @@
 // from the input instead (a length byte, then that many bytes, cut at a NUL). A missing byte reads
 // as 0. Evaluations run on the library's worker; one input may calculate for two seconds in all,
 // after which each evaluation is stopped with qvStopEvaluation.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -374,6 +375,18 @@ void convertNumeral(Reader& reader)
 
 // --- Calls ------------------------------------------------------------------------------------
 
+// The settings exports take counts up to 2^31 - 1, and a derivative of that many samples asks for
+// 16 GiB at once: sound (status 1 when it cannot be had), but beyond the fuzzer's memory limit.
+// After each settings call, whose checks have then run on the full range, the stored counts are
+// brought down to what an input can afford.
+void boundCalculus()
+{
+    Settings& settings = context().settings;
+    settings.derivativeCount = std::min(settings.derivativeCount, 40);
+    for (std::int32_t& count : settings.integrationCount) count = std::min(count, 12);
+    settings.integrationExtra = std::min(settings.integrationExtra, 8);
+}
+
 // Makes one call; `readOnly` tells that it may change nothing, whatever its status. A settings call
 // refused for its count or extra stages still stores the method: it reports `settingsMayChange`.
 std::int32_t call(Reader& reader, bool& readOnly, bool& settingsMayChange)
@@ -469,6 +482,7 @@ std::int32_t call(Reader& reader, bool& readOnly, bool& settingsMayChange)
             double parameter = pickNumber(reader);
             std::int32_t status = qvSetDerivativeMethod(method, parameter, pickNumber(reader));
             settingsMayChange = status == 1304;
+            boundCalculus();
             return status;
         }
         case 26: {
@@ -478,6 +492,7 @@ std::int32_t call(Reader& reader, bool& readOnly, bool& settingsMayChange)
             std::int32_t status = qvSetIntegrationMethod(method, tolerance, count,
                                                          pickInteger(reader));
             settingsMayChange = status == 1538;
+            boundCalculus();
             return status;
         }
         case 27:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "api/context.h"
 #include "api/platform.h"
+#include "builtins/gamma_beta.h"
 #include "workspace/pack.h"
 #include "workspace/packs.h"
 #include "workspace/user_functions.h"
@@ -32,11 +34,33 @@ inline Settings& modestSettings()
     return settings;
 }
 
+// digamma of a whole or half-whole argument sums one term per unit of it: up to 2^31 terms, many
+// seconds under the sanitizers, and out of reach of the stop flag. The fuzz programs replace it in
+// the built-in table by this version, which refuses such arguments beyond kDigammaFuzzBound with
+// the range codes and passes everything else on.
+inline constexpr double kDigammaFuzzBound = 1e5;
+
+inline double boundedDigamma(double x, ErrorCode& status)
+{
+    const double magnitude = std::fabs(x);
+    const bool summed = magnitude == std::floor(magnitude) ||
+                        magnitude + 0.5 == std::floor(magnitude + 0.5);
+    if (summed && magnitude > kDigammaFuzzBound && magnitude <= 2147483647.0 &&
+        !(x < 0 && x == std::floor(x))) {
+        return builtinFailure(x > 0 ? ErrorCode::kDigammaTooLarge : ErrorCode::kDigammaTooSmall,
+                              status);
+    }
+    return builtinDigamma(x, status);
+}
+
 // Starts the library once per process and applies the modest settings.
 inline void startLibrary()
 {
     static const bool started = [] {
         if (!startUp()) std::abort();
+        Symbol* digamma = context().builtIns.find("digamma");
+        if (digamma == nullptr) std::abort();
+        digamma->value = BuiltInFn1{boundedDigamma};
         for (std::int32_t method = 2; method >= 0; --method) {
             if (qvSetIntegrationMethod(method, 1e-5, kIntegrationStages, 4) != 0) std::abort();
         }
