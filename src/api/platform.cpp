@@ -58,4 +58,10 @@ void shutDown() noexcept
     if (ctx.instanceCount == 0) ctx.builtIns.clear();
 }
 
+void unloadLibrary() noexcept
+{
+    stopAndJoinWorkers(context());
+    shutDown();
+}
+
 }  // namespace zuzizi
