@@ -55,7 +55,9 @@ void shutDown() noexcept
     ctx.workspace.reset();
     ctx.ownerThread = 0;
     ctx.instanceCount -= 1;
-    if (ctx.instanceCount == 0) ctx.builtIns.clear();
+    // Emptied with its storage: once the library is unmapped nothing could reach what clear()
+    // keeps, and a new load starts its own table.
+    if (ctx.instanceCount == 0) ctx.builtIns = SymbolTable();
 }
 
 void unloadLibrary() noexcept
