@@ -7,17 +7,21 @@
 // fewer than n allocations. Names and texts are longer than a short string holds inline, so that
 // copying them allocates.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "alloc/countdown_allocator.h"
 #include "api/context.h"
+#include "api/platform.h"
 #include "api/worker.h"
 #include "support/workspace_dump.h"
 #include "zuzizi/zuzizi.h"
@@ -408,6 +412,13 @@ void setupNested()
     expectOk(qvDeclareFunction("three_parameters_long(a,b,d)=caller_function_long(a)*b-d"));
 }
 
+void setupCycle()
+{
+    setupWorkspace();
+    expectOk(qvDeclareFunction("first_in_cycle_long(x)=second_in_cycle_long(x)+1"));
+    expectOk(qvDeclareFunction("second_in_cycle_long(x)=first_in_cycle_long(x)*f(x,2)"));
+}
+
 std::string deeplyNested(int levels)
 {
     std::string text = "deeply_nested_statement=";
@@ -444,6 +455,10 @@ const EvaluationScenario kEvaluationScenarios[] = {
      "trapezoid_integral", 0},
     {"Simpson integral of a built-in", setupCalculus, "simpson_integral=sin$(0,90)*c",
      "simpson_integral", 0},
+    {"integral of a user function that calls user functions", setupNested,
+     "nested_integral_long=caller_function_long$(0,1)", "nested_integral_long", 0},
+    {"an evaluation refused for a cycle of user functions", setupCycle,
+     "cycle_result_long=1+first_in_cycle_long(2)", "cycle_result_long", 781},
     {"an evaluation that fails of itself", setupWorkspace,
      "before_failure_long=f(1/3,3);division_by_zero=before_failure_long/0", "division_by_zero",
      1027},
@@ -564,6 +579,101 @@ TEST(AllocationFailure, AFailedWorkerStartReturnsOneWithoutCallback)
     }
     EXPECT_GE(points, 2);  // at least the worker's record, in both modes
     report("worker start", points / 2, points);
+    resetLibrary();
+}
+
+// Everything a file received, from its start.
+std::string contentsOf(std::FILE* file)
+{
+    std::string contents;
+    std::rewind(file);
+    char buffer[256];
+    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        contents.append(buffer, read);
+    }
+    return contents;
+}
+
+// Start-up without memory for the built-in table or the workspace writes its message and leaves
+// no instance; the next start-up succeeds.
+TEST(AllocationFailure, StartUpWithoutMemoryIsRefusedWithItsMessage)
+{
+    LibraryContext& ctx = context();
+    std::int64_t points = 0;
+    for (FailureMode mode : kModes) {
+        for (std::int64_t n = 1; n <= kMostAllocations; ++n) {
+            SCOPED_TRACE(iterationTrace(mode, n));
+            const std::unique_ptr<std::FILE, int (*)(std::FILE*)> errors(std::tmpfile(),
+                                                                        std::fclose);
+            ASSERT_NE(errors, nullptr);
+            shutDown();
+            const std::int64_t liveBefore = liveAllocations();
+            armAllocationFailure(n, mode, ArmedThreads::kCaller);
+            const bool started = startUp(errors.get());
+            const CountdownReport seen = disarmAllocationFailure();
+            if (seen.failures == 0) {
+                EXPECT_TRUE(started);
+                break;
+            }
+            ++points;
+            EXPECT_FALSE(started);
+            EXPECT_EQ(ctx.workspace, nullptr);
+            EXPECT_EQ(ctx.instanceCount, 0);
+            EXPECT_TRUE(ctx.builtIns.empty());
+            EXPECT_EQ(liveAllocations(), liveBefore);
+            const std::string message = contentsOf(errors.get());
+            EXPECT_EQ(message.rfind("Cannot Initialize QV-Zuzizi. Out Of Memory: ", 0), 0u)
+                << message;
+            ASSERT_TRUE(startUp(errors.get()));
+            EXPECT_EQ(qvGetNumBuiltInFunctions(), 76);
+        }
+    }
+    EXPECT_TRUE(ctx.workspace != nullptr && ctx.instanceCount == 1);
+    report("start-up", points / 2, points);
+}
+
+// The size of the process's address space now, from the kernel's own account.
+std::uint64_t addressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Thread creation itself fails when the address space has no room left for the worker's stack:
+// the export returns 1 with the busy flag down and no callback follows.
+TEST(AllocationFailure, AWorkerThatCannotBeCreatedReturnsOne)
+{
+    const EvaluationScenario& scenario = kEvaluationScenarios[0];
+    LibraryContext& ctx = context();
+    setupEvaluation(scenario);
+    // The stacks of earlier workers leave the address space once those workers are joined.
+    stopAndJoinWorkers(ctx);
+    ASSERT_EQ(ctx.latestWorker, nullptr);
+    const std::string before = dumpLibraryWorkspace();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = addressSpaceInUse() + kWorkerStackSize / 4;
+    ASSERT_LT(limited.rlim_cur, saved.rlim_cur);
+    callbacks.store(0);
+
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    const std::int32_t started = qvEvaluateExpression(recordCallback, 0, kEmptyPack,
+                                                      scenario.target);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+    if (started == 0) waitForLatestWorker(ctx, kWorkerWait);
+
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(ctx.busy.load(), 0);
+    EXPECT_EQ(ctx.latestWorker, nullptr);
+    EXPECT_EQ(callbacks.load(), 0);
+    EXPECT_EQ(dumpLibraryWorkspace(), before);
+    const Reported again = evaluateAndWait(kEmptyPack, scenario.target);
+    EXPECT_EQ(again.started, 0);
+    EXPECT_EQ(again.callbacks, 1);
+    EXPECT_EQ(again.status, 0);
     resetLibrary();
 }
 
