@@ -93,8 +93,10 @@ expect_output("the C consumer" "${output}"
 
 # The installed calculator finds the installed library by itself.
 if(CALCULATOR)
-    run(output ${prefix}/${BINDIR}/${CALCULATOR} "a = 2; b = a^2 + sin(30)")
-    if(NOT output MATCHES "(^|\n)b = 4\\.5\n")
-        message(FATAL_ERROR "the installed calculator printed\n${output}")
+    # Called directly: a function's arguments would split the statements at ";".
+    execute_process(COMMAND ${prefix}/${BINDIR}/${CALCULATOR} "a = 2; b = a^2 + sin(30)"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0 OR NOT output MATCHES "(^|\n)b = 4\\.5\n")
+        message(FATAL_ERROR "the installed calculator failed (${result}):\n${output}${errors}")
     endif()
 endif()
