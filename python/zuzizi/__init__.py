@@ -108,6 +108,29 @@ def _busy():
     return _lib.qvGetNumPacks() < 0
 
 
+# A worker that outlasts the stop's wait keeps running and may report its own status later, just
+# after it lowers the busy flag. The next evaluation first lets that report arrive, so that it is
+# not taken for its own.
+_late_report_possible = False
+
+
+def _settle_late_report():
+    global _late_report_possible
+    if _late_report_possible and not _busy():
+        _reports.wait(0.5)  # nothing comes when the worker ended inside a numerical loop
+        _late_report_possible = False
+
+
+def _stop_waiting():
+    """Stops the evaluation a wait gave up on; returns the first status reported, which is
+    STOPPED unless the evaluation finished just before the stop."""
+    global _late_report_possible
+    stop()  # reports STOPPED through the callback, on this thread
+    status = _reports.wait(0)
+    _late_report_possible = _busy()
+    return STOPPED if status is None else status
+
+
 def stop():
     """Asks the running evaluation to end; waits at most 3.5 s for it."""
     _lib.qvStopEvaluation()
@@ -116,10 +139,13 @@ def stop():
 @atexit.register
 def _stop_at_exit():
     # A worker must not call back into an interpreter that is shutting down.
+    global _late_report_possible
     if _busy():
         stop()
-        while _busy():
-            threading.Event().wait(0.01)
+        _late_report_possible = True
+    while _busy():
+        threading.Event().wait(0.01)
+    _settle_late_report()
 
 
 def _split_names(text):
@@ -205,18 +231,18 @@ class Pack:
         is STOPPED (3)."""
         if target is None:
             target = self._names[-1] if self._names else ""
+        _settle_late_report()
         _reports.clear()
         _check(_lib.qvEvaluateExpression(_callback, *self._key(), _text(target)),
                "starting the evaluation")
         try:
             status = _reports.wait(timeout)
-        except BaseException:
-            stop()
+        except BaseException:  # an interrupted wait leaves no evaluation behind
+            _stop_waiting()
             raise
         if status is None:
-            stop()  # reports STOPPED through the callback, on this thread
-            status = _reports.wait(0)
-        _check(STOPPED if status is None else status, "evaluating through %s" % target)
+            status = _stop_waiting()
+        _check(status, "evaluating through %s" % target)
         return self.values()
 
     def value(self, name):
