@@ -39,7 +39,8 @@ library_path = _native.path
 
 def status_text(code):
     """The library's English sentence for a status code."""
-    return _lib.qvGetStatusText(code).decode("ascii", "replace")
+    text = _lib.qvGetStatusText(code)
+    return text.decode("ascii", "replace") if text is not None else "unknown status"
 
 
 class ZuzError(Exception):
