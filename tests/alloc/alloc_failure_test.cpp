@@ -200,6 +200,31 @@ std::int32_t deleteStatementsChecked()
     return status;
 }
 
+struct CatalogueCheck {
+    char names[128][10];
+    char descriptions[128][24];
+    BuiltInConstantInfo constants[128];
+    BuiltInFunctionInfo functions[128];
+};
+
+CatalogueCheck catalogue;
+
+// The built-in catalogue and the status texts, read into fixed buffers.
+std::int32_t catalogueChecked()
+{
+    for (int i = 0; i < 128; ++i) {
+        catalogue.constants[i] = {0, catalogue.names[i], 0.0, catalogue.descriptions[i]};
+        catalogue.functions[i] = {0, catalogue.names[i], catalogue.descriptions[i]};
+    }
+    qvGetBuiltInConstants(catalogue.constants);
+    const bool constants = std::string_view(catalogue.names[0]) == "Apery";
+    qvGetBuiltInFunctions(catalogue.functions);
+    const bool functions = qvGetNumBuiltInFunctions() == 76 && catalogue.names[0][0] != '\0';
+    const std::string_view text(qvGetStatusText(1));
+    const bool texts = !text.empty() && text != qvGetStatusText(-12345);
+    return constants && functions && texts ? 0 : 99;
+}
+
 const CallScenario kCallScenarios[] = {
     {"qvDeclarePack by name", setupWorkspace,
      [] { return qvDeclarePack(0, "Another_pack_with_long_name"); }, 0, 1, false},
@@ -276,6 +301,7 @@ const CallScenario kCallScenarios[] = {
     {"setting exports", setupWorkspace, settingsChecked, 0, 1, false},
     {"qvGetValue and the counts", setupWorkspace, readValuesChecked, 0, 1, false},
     {"statement and pack deletion", setupWorkspace, deleteStatementsChecked, 0, 1, false},
+    {"built-in catalogue and status texts", setupWorkspace, catalogueChecked, 0, 1, false},
     {"qvDeleteAllFunctions and qvDeleteAllConstants", setupWorkspace,
      [] { return qvDeleteAllFunctions() + qvDeleteAllConstants(); }, 0, 1, false},
 };
