@@ -81,6 +81,7 @@ void resetLibrary()
     expectOk(qvDeleteAllFunctions());
     expectOk(qvDeleteAllConstants());
     context().settings = Settings{};
+    context().stop.store(0);
 }
 
 // Two user functions and a constant, a named pack of two statements, a handle pack and an empty
@@ -122,6 +123,45 @@ void setupCallers()
     setupWorkspace();
     expectOk(qvDeclareFunction("caller_function_long(u)=f(u,u/3)+c+square_function_long(u)"));
     expectOk(qvDeclareConstant("unused_constant_long=c*f(1,2)"));
+}
+
+// --- Evaluation callbacks ------------------------------------------------------------------------
+
+std::atomic<int> callbacks{0};
+std::atomic<std::int32_t> callbackStatus{-1};
+
+void recordCallback(std::int32_t status)
+{
+    callbackStatus.store(status);
+    callbacks.fetch_add(1);
+}
+
+struct Reported {
+    std::int32_t started = -1;  // qvEvaluateExpression's own status
+    int callbacks = 0;
+    std::int32_t status = -1;
+};
+
+// Starts the evaluation and waits for its worker to make its last callback.
+Reported evaluateAndWait(const char* packName, const char* target)
+{
+    callbacks.store(0);
+    callbackStatus.store(-1);
+    Reported reported;
+    reported.started = qvEvaluateExpression(recordCallback, 0, packName, target);
+    if (reported.started == 0) waitForLatestWorker(context(), kWorkerWait);
+    reported.callbacks = callbacks.load();
+    reported.status = callbackStatus.load();
+    return reported;
+}
+
+// setupWorkspace, and one evaluation of the first pack that has run to its end.
+void setupEvaluated()
+{
+    setupWorkspace();
+    const Reported evaluated = evaluateAndWait(kPack, "second_long_statement");
+    EXPECT_EQ(evaluated.callbacks, 1);
+    EXPECT_EQ(evaluated.status, 0);
 }
 
 // --- Calls on the calling thread -----------------------------------------------------------------
@@ -197,7 +237,16 @@ std::int32_t deleteStatementsChecked()
     std::int32_t status = qvDeleteExpression(0, kPack, "first_long_statement");
     if (status == 0) status = qvDeleteAllExpressions(7, nullptr);
     if (status == 0) status = qvDeletePack(0, kEmptyPack);
+    if (status == 0) status = qvDeleteAllPacks();
     return status;
+}
+
+// A stop after the evaluation has ended reports 3 at once.
+std::int32_t stopChecked()
+{
+    callbacks.store(0);
+    qvStopEvaluation();
+    return callbacks.load() == 1 && callbackStatus.load() == 3 ? 0 : 99;
 }
 
 struct CatalogueCheck {
@@ -302,6 +351,7 @@ const CallScenario kCallScenarios[] = {
     {"qvGetValue and the counts", setupWorkspace, readValuesChecked, 0, 1, false},
     {"statement and pack deletion", setupWorkspace, deleteStatementsChecked, 0, 1, false},
     {"built-in catalogue and status texts", setupWorkspace, catalogueChecked, 0, 1, false},
+    {"qvStopEvaluation", setupEvaluated, stopChecked, 0, 1, false},
     {"qvDeleteAllFunctions and qvDeleteAllConstants", setupWorkspace,
      [] { return qvDeleteAllFunctions() + qvDeleteAllConstants(); }, 0, 1, false},
 };
@@ -371,34 +421,6 @@ TEST(AllocationFailure, EveryAllocationOfAnExportFailsWithStatusOne)
 }
 
 // --- Evaluations on the worker -------------------------------------------------------------------
-
-std::atomic<int> callbacks{0};
-std::atomic<std::int32_t> callbackStatus{-1};
-
-void recordCallback(std::int32_t status)
-{
-    callbackStatus.store(status);
-    callbacks.fetch_add(1);
-}
-
-struct Reported {
-    std::int32_t started = -1;  // qvEvaluateExpression's own status
-    int callbacks = 0;
-    std::int32_t status = -1;
-};
-
-// Starts the evaluation and waits for its worker to make its last callback.
-Reported evaluateAndWait(const char* packName, const char* target)
-{
-    callbacks.store(0);
-    callbackStatus.store(-1);
-    Reported reported;
-    reported.started = qvEvaluateExpression(recordCallback, 0, packName, target);
-    if (reported.started == 0) waitForLatestWorker(context(), kWorkerWait);
-    reported.callbacks = callbacks.load();
-    reported.status = callbackStatus.load();
-    return reported;
-}
 
 struct EvaluationScenario {
     const char* name;
