@@ -36,7 +36,7 @@ bool startUp(std::FILE* errors) noexcept
     ErrorCode status = ErrorCode::kOk;
     std::unique_ptr<Workspace> workspace(new (std::nothrow) Workspace);
     if (workspace == nullptr || !loadBuiltInSymbols(ctx.builtIns, status)) {
-        ctx.builtIns.clear();
+        ctx.builtIns = SymbolTable();  // with its storage: a refused start leaves nothing behind
         reportStartUpFailure(errors, "Cannot Initialize QV-Zuzizi. Out Of Memory");
         return false;
     }
