@@ -46,11 +46,11 @@ bool startUp(std::FILE* errors) noexcept
     return true;
 }
 
-void shutDown() noexcept
+namespace {
+
+// Stops a running evaluation, which owns the workspace, then deletes the live instance.
+void releaseInstance(LibraryContext& ctx) noexcept
 {
-    LibraryContext& ctx = context();
-    if (ctx.instanceCount == 0 || currentThreadId() != ctx.ownerThread) return;
-    // A running evaluation owns the workspace: stop it and wait for its end first.
     stopAndJoinWorkers(ctx);
     ctx.workspace.reset();
     ctx.ownerThread = 0;
@@ -60,10 +60,25 @@ void shutDown() noexcept
     if (ctx.instanceCount == 0) ctx.builtIns = SymbolTable();
 }
 
+}  // namespace
+
+void shutDown() noexcept
+{
+    LibraryContext& ctx = context();
+    if (ctx.instanceCount == 0 || currentThreadId() != ctx.ownerThread) return;
+    releaseInstance(ctx);
+}
+
 void unloadLibrary() noexcept
 {
-    stopAndJoinWorkers(context());
-    shutDown();
+    // The unload hook runs only when the code is about to be unmapped, on whichever thread drops
+    // the last reference; keeping the instance then would only leak it.
+    LibraryContext& ctx = context();
+    if (ctx.instanceCount == 0) {
+        stopAndJoinWorkers(ctx);
+        return;
+    }
+    releaseInstance(ctx);
 }
 
 }  // namespace zuzizi

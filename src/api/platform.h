@@ -22,7 +22,7 @@ void shutDown() noexcept;
 // The unload hook. The code is unmapped once it returns, whichever thread unloads: a running
 // evaluation is stopped and every worker joined first (no callback with 3: only qvStopEvaluation
 // makes that one; a worker that has already finished its evaluation reports before this returns),
-// then shutDown runs. Nothing on the workers' way out needs the dynamic loader, which holds its
+// then the instance is released as by shutDown, but from whichever thread unloads. Nothing on the workers' way out needs the dynamic loader, which holds its
 // lock while this runs.
 void unloadLibrary() noexcept;
 
