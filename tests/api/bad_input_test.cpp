@@ -652,6 +652,77 @@ TEST(BadInput, SpecialDoublesInEveryDoubleParameter)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Extreme finite values in every argument of every built-in and every operator: each gives a
+// status of the catalogue, and a finite value with status 0. (The sanitizer builds check that no
+// conversion to an integer overflows on the way.)
+
+const char* const kExtremeArguments[] = {"1E308",      "(-1E308)",      "2147483648", "(-2147483649)",
+                                         "9.3E18",     "(-9.3E18)",     "(-0)",       "5E-324",
+                                         "2147483647.5", "(-2147483648.5)"};
+
+// Calls of every built-in with one argument at an extreme and the others at 0.5.
+std::vector<std::string> extremeCalls()
+{
+    const int32_t count = qvGetNumBuiltInFunctions();
+    std::vector<std::vector<char>> names(static_cast<std::size_t>(count), std::vector<char>(16));
+    std::vector<std::vector<char>> descriptions(static_cast<std::size_t>(count),
+                                                std::vector<char>(32));
+    std::vector<BuiltInFunctionInfo> records(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i] = {0, names[i].data(), descriptions[i].data()};
+    }
+    qvGetBuiltInFunctions(records.data());
+    std::vector<std::string> calls;
+    for (int32_t i = 0; i < count; ++i) {
+        // The listing order fixes the shape: 57 of one argument, then 12 of two, 5 of a real and
+        // an integer, and 2 of three.
+        const int arity = i < 57 ? 1 : i < 74 ? 2 : 3;
+        for (int position = 0; position < arity; ++position) {
+            for (const char* extreme : kExtremeArguments) {
+                std::string call = std::string(records[static_cast<std::size_t>(i)].name) + "(";
+                for (int k = 0; k < arity; ++k) {
+                    if (k > 0) call += ",";
+                    call += k == position ? extreme : "0.5";
+                }
+                calls.push_back(call + ")");
+            }
+        }
+    }
+    for (const char* op : {"+", "-", "*", "/", "\\", "%", "^", "E"}) {
+        for (const char* left : kExtremeArguments) {
+            for (const char* right : kExtremeArguments) {
+                calls.push_back(std::string(left) + op + right);
+            }
+        }
+    }
+    for (const char* operand : kExtremeArguments) {
+        calls.push_back(std::string(operand) + "!");
+        calls.push_back(std::string("-") + operand);
+        calls.push_back(std::string("E") + operand);
+    }
+    return calls;
+}
+
+TEST(BadInput, ExtremeArgumentsOfEveryBuiltInAndOperator)
+{
+    for (int32_t mode : {1, 0}) {
+        ASSERT_EQ(qvSetAngleMode(mode), 0);
+        for (const std::string& call : extremeCalls()) {
+            SCOPED_TRACE(call + (mode == 1 ? " (degrees)" : " (radians)"));
+            const std::string statement = "r=" + call;
+            const int32_t status = evaluateInFreshPack("X", statement.c_str());
+            EXPECT_STRNE(qvGetStatusText(status), "unknown status") << status;
+            if (status != 0) continue;
+            double value = std::nan("");
+            ASSERT_EQ(qvGetValue(0, "X", "r", &value), 0);
+            EXPECT_TRUE(std::isfinite(value)) << value;
+        }
+    }
+    EXPECT_EQ(qvSetAngleMode(1), 0);
+    EXPECT_EQ(qvDeleteAllPacks(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Output buffers: exactly the documented size, followed by guard bytes that must stay as they
 // were; a refusal leaves the whole buffer as it was.
 
