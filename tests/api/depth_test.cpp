@@ -89,35 +89,8 @@ TEST(Depth, FlatChainOfAMillionTerms)
     EXPECT_EQ(qvDeleteAllPacks(), 0);
 }
 
-// Host-declared functions calling each other in a chain, f1 -> f2 -> ... -> fn: through the
-// interface the call depth is bounded by the number of functions, since a cycle is refused before
-// evaluation. The driver's own tests take chains past the call-depth guard (status 1).
-TEST(Depth, ChainOfDeclaredFunctions)
-{
-    const int kLength = 300;
-    ASSERT_EQ(qvDeleteAllFunctions(), 0);
-    for (int i = 1; i <= kLength; ++i) {
-        std::string declaration("f");
-        declaration.append(std::to_string(i)).append("(x)=");
-        if (i == kLength) {
-            declaration.append("x");
-        } else {
-            declaration.append("f").append(std::to_string(i + 1)).append("(x)+1");
-        }
-        ASSERT_EQ(qvDeclareFunction(declaration.c_str()), 0) << declaration;
-    }
-    ASSERT_EQ(evaluateInFreshPack("P", "r=f1(5)"), 0);
-    double r = std::nan("");
-    ASSERT_EQ(qvGetValue(0, "P", "r", &r), 0);
-    EXPECT_EQ(r, 5 + kLength - 1);
-
-    // Closing the chain into a cycle is refused at evaluation, not followed.
-    std::string last("f");
-    last.append(std::to_string(kLength));
-    ASSERT_EQ(qvSetFunction(last.c_str(), "f1(x)"), 0);
-    EXPECT_EQ(evaluateAndWait("P", "r"), 781);
-    EXPECT_EQ(qvDeleteAllPacks(), 0);
-    EXPECT_EQ(qvDeleteAllFunctions(), 0);
-}
+// Chains of user functions are covered where they live: a thousand declared functions on the
+// worker (evaluation_test.cpp), and chains past the call-depth guard, which end with status 1
+// (language/driver_test.cpp) and very deep cycles (workspace/dependency_check_test.cpp).
 
 }  // namespace
