@@ -15,9 +15,9 @@ mkdir -p "$profiles"
 LLVM_PROFILE_FILE="$PWD/$profiles/%p-%m.profraw" ctest --test-dir "$build" -j "$(nproc)" \
     --output-on-failure || echo "coverage: some tests failed; the figures below still count"
 llvm-profdata-14 merge -sparse "$profiles"/*.profraw -o "$build/zuzizi.profdata"
-objects=(-object "$build/src/libzuzizi.so")
+objects=()
 while IFS= read -r program; do
     objects+=(-object "$program")
 done < <(find "$build/tests" "$build/tools" -maxdepth 2 -type f -perm -u+x ! -name '*.so*' 2>/dev/null)
-llvm-cov-14 report "${objects[@]}" -instr-profile="$build/zuzizi.profdata" \
+llvm-cov-14 report "$build/src/libzuzizi.so" "${objects[@]}" -instr-profile="$build/zuzizi.profdata" \
     -ignore-filename-regex='(^|/)(tests|build|usr)/' "$@" "$PWD/src"

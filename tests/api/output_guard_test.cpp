@@ -64,7 +64,7 @@ struct ConversionCase {
     const char* output;
 };
 
-TEST(BadInput, ConversionOutputsStayWithinTheirSize)
+TEST(OutputBuffers, ConversionOutputsStayWithinTheirSize)
 {
     const std::string ones64(64, '1');
     const std::string ones32(32, '1');
@@ -107,7 +107,7 @@ TEST(BadInput, ConversionOutputsStayWithinTheirSize)
 }
 
 // Functions whose heads exceed a slot: a name of 128 characters and three parameters of 128.
-TEST(BadInput, ListingsStayWithinSlotsAndBodies)
+TEST(OutputBuffers, ListingsStayWithinSlotsAndBodies)
 {
     resetWorkspace();
     const std::string name(128, 'g');
@@ -175,7 +175,7 @@ TEST(BadInput, ListingsStayWithinSlotsAndBodies)
 
 // Catalogue records: names in 10-byte and descriptions in 24-byte buffers, the records array
 // exactly as long as the count; a null array or null buffers are not written through.
-TEST(BadInput, CatalogueRecordsStayWithinTheirBuffers)
+TEST(OutputBuffers, CatalogueRecordsStayWithinTheirBuffers)
 {
     const int32_t constants = qvGetNumBuiltInConstants();
     const int32_t functions = qvGetNumBuiltInFunctions();
@@ -234,7 +234,7 @@ TEST(BadInput, CatalogueRecordsStayWithinTheirBuffers)
 }
 
 // qvGetValue writes one double and nothing around it; a null output is not written through.
-TEST(BadInput, ValueOutputIsOneDouble)
+TEST(OutputBuffers, ValueOutputIsOneDouble)
 {
     resetWorkspace();
     ASSERT_EQ(qvSetInitValue(0, "P", "a", 42), 0);
