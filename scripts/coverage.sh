@@ -18,6 +18,6 @@ llvm-profdata-14 merge -sparse "$profiles"/*.profraw -o "$build/zuzizi.profdata"
 objects=()
 while IFS= read -r program; do
     objects+=(-object "$program")
-done < <(find "$build/tests" "$build/tools" -maxdepth 2 -type f -perm -u+x ! -name '*.so*' 2>/dev/null)
+done < <(find "$build/tests" "$build/tools" "$build/examples" -maxdepth 2 -type f -perm -u+x ! -name '*.so*' 2>/dev/null)
 llvm-cov-14 report "$build/src/libzuzizi.so" "${objects[@]}" -instr-profile="$build/zuzizi.profdata" \
     -ignore-filename-regex='(^|/)(tests|build|usr)/' "$@" "$PWD/src"
