@@ -11,7 +11,7 @@ cmake --preset coverage >/dev/null
 cmake --build --preset coverage -j "$(nproc)"
 rm -rf "$profiles"
 mkdir -p "$profiles"
-# %p keeps the profiles of death tests and child processes apart; %m merges per binary.
+# One profile per process and binary (%p-%m), so that concurrent tests never share a file.
 LLVM_PROFILE_FILE="$PWD/$profiles/%p-%m.profraw" ctest --test-dir "$build" -j "$(nproc)" \
     --output-on-failure || echo "coverage: some tests failed; the figures below still count"
 llvm-profdata-14 merge -sparse "$profiles"/*.profraw -o "$build/zuzizi.profdata"
