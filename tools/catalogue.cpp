@@ -19,7 +19,7 @@ struct ShapeRun {
     int count;
     const char* arguments;
 };
-constexpr ShapeRun kShapes[] = {{57, "(x)"}, {12, "(x, y)"}, {5, "(x, n)"}, {2, "(x, y, z)"}};
+constexpr ShapeRun kShapes[] = {{57, "(x)"}, {12, "(x,y)"}, {5, "(x,n)"}, {2, "(x,y,z)"}};
 constexpr int kShapedFunctions = 76;
 
 // Buffers the library copies names and description keys into: at least 10 and 24 bytes.
