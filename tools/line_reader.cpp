@@ -2,6 +2,8 @@
 // available.
 #include "line_reader.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -11,6 +13,35 @@
 #endif
 
 namespace zuzizi::calc {
+namespace {
+
+std::atomic<bool> lineInterrupted{false};
+
+extern "C" void onLineInterrupt(int)
+{
+    lineInterrupted.store(true);
+}
+
+// While it lives, Ctrl-C ends the read in progress (no SA_RESTART) instead of the program.
+class LineInterruptScope {
+public:
+    LineInterruptScope()
+    {
+        lineInterrupted.store(false);
+        struct sigaction action {};
+        action.sa_handler = onLineInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_);
+    }
+    ~LineInterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
+    LineInterruptScope(const LineInterruptScope&) = delete;
+    LineInterruptScope& operator=(const LineInterruptScope&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
+
+}  // namespace
 
 #if defined(ZUZIZI_HAVE_LIBEDIT)
 
@@ -24,9 +55,15 @@ LineReader::~LineReader()
     clear_history();
 }
 
-bool LineReader::read(const char* prompt, std::string& line)
+void LineReader::remember(const std::string& line)
 {
-    std::fflush(stdout);
+    add_history(line.c_str());
+}
+
+namespace {
+
+bool readOnce(const char* prompt, std::string& line)
+{
     char* text = readline(prompt);
     if (text == nullptr) return false;
     line = text;
@@ -34,25 +71,40 @@ bool LineReader::read(const char* prompt, std::string& line)
     return true;
 }
 
-void LineReader::remember(const std::string& line)
-{
-    add_history(line.c_str());
-}
+}  // namespace
 
 #else
 
 LineReader::LineReader() = default;
 LineReader::~LineReader() = default;
 
-bool LineReader::read(const char* prompt, std::string& line)
+void LineReader::remember(const std::string&) {}
+
+namespace {
+
+bool readOnce(const char* prompt, std::string& line)
 {
     std::fputs(prompt, stdout);
     std::fflush(stdout);
-    return static_cast<bool>(std::getline(std::cin, line));
+    if (std::getline(std::cin, line)) return true;
+    if (lineInterrupted.load()) std::cin.clear();
+    return false;
 }
 
-void LineReader::remember(const std::string&) {}
+}  // namespace
 
 #endif
+
+bool LineReader::read(const char* prompt, std::string& line)
+{
+    std::fflush(stdout);
+    for (;;) {
+        LineInterruptScope interrupts;
+        if (readOnce(prompt, line)) return true;
+        if (!lineInterrupted.load()) return false;
+        // Ctrl-C abandons the line being typed; the session goes on with a new prompt.
+        std::fputs("\n", stdout);
+    }
+}
 
 }  // namespace zuzizi::calc

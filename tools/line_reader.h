@@ -14,6 +14,7 @@ public:
     LineReader& operator=(const LineReader&) = delete;
 
     // Shows `prompt` and reads one line without its line end; false at the end of the input.
+    // Ctrl-C abandons the line being typed and prompts again.
     [[nodiscard]] bool read(const char* prompt, std::string& line);
 
     // Adds a line to the history that the arrow keys walk through.

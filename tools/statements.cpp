@@ -86,22 +86,36 @@ Outcome evaluateStatements(const std::string& pack, const std::vector<Statement>
         return outcome;
     }
     if (!belongsToStatement(outcome.status)) return outcome;
-    // The first statement whose evaluation fails is the one at fault; the values before it are
-    // those of the evaluation that ended just before it.
-    for (std::size_t i = 0; i <= last; ++i) {
-        std::int32_t status = evaluatePack(pack, statements[i].name);
+    // An evaluation through statement i fails exactly when one of statements 0..i fails, so a
+    // binary search over the targets finds the first statement at fault.
+    std::size_t low = 0;
+    std::size_t high = last;
+    while (low < high) {
+        std::size_t middle = low + (high - low) / 2;
+        std::int32_t status = evaluatePack(pack, statements[middle].name);
         if (status == QV_STOPPED) {
             outcome.status = status;
             return outcome;
         }
-        double value = 0.0;
-        if (status != QV_OK ||
-            qvGetValue(0, pack.c_str(), statements[i].name.c_str(), &value) != QV_OK) {
-            outcome.fault = i;
-            return outcome;
-        }
-        outcome.values.push_back(value);
+        if (status == QV_OK) low = middle + 1;
+        else high = middle;
     }
+    outcome.fault = low;
+    if (low == 0) return outcome;
+    // The values before the fault, from an evaluation that ends just before it.
+    std::int32_t status = evaluatePack(pack, statements[low - 1].name);
+    if (status == QV_STOPPED) {
+        outcome.status = status;
+        outcome.fault = Outcome::kNoFault;
+        return outcome;
+    }
+    std::vector<double> values;
+    for (std::size_t i = 0; i < low && status == QV_OK; ++i) {
+        double value = 0.0;
+        status = qvGetValue(0, pack.c_str(), statements[i].name.c_str(), &value);
+        values.push_back(value);
+    }
+    if (status == QV_OK) outcome.values = std::move(values);
     return outcome;
 }
 

@@ -38,7 +38,7 @@ std::size_t locateTextFault(const std::vector<Statement>& statements);
 
 // Evaluates `pack`, whose statements are `statements`, through statements[last] and reads the
 // values of statements[0..last]. On failure the statement at fault is found by evaluating up to
-// each statement in turn, so `values` holds those before it.
+// earlier statements (a binary search), and `values` holds the values of those before it.
 Outcome evaluateStatements(const std::string& pack, const std::vector<Statement>& statements,
                            std::size_t last);
 

@@ -123,7 +123,7 @@ class Session(unittest.TestCase):
             terminal.kill()
             raise
 
-    def test_ctrl_c_stops_an_evaluation_and_the_session_goes_on(self):
+    def test_ctrl_c_stops_an_evaluation_or_a_line_and_the_session_goes_on(self):
         terminal = Terminal(LONG_INTEGRAL)
         try:
             terminal.expect(PROMPT)
@@ -134,6 +134,12 @@ class Session(unittest.TestCase):
             self.assertIn(error(3).encode(), terminal.expect(PROMPT).replace(b"\r", b""))
             self.assertEqual(terminal.send(":show"), "a = 1\n")
             self.assertEqual(terminal.send("z = a + 1"), "z = 2\n")
+            # At the prompt, Ctrl-C abandons the line being typed.
+            terminal.type(b"y = 1/0")
+            terminal.expect(b"y = 1/0")
+            os.write(terminal.fd, b"\x03")
+            terminal.expect(PROMPT)
+            self.assertEqual(terminal.send("y = 3"), "y = 3\n")
             terminal.type(b"\x04")
             self.assertEqual(terminal.finish()[1], 0)
         except BaseException:
