@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target zuzizi-cli
+cmake --build --preset release -j "$(nproc)" --target zuzizi_cli
 build/release/tools/zuzizi 'a = 2; b = a^2 + sin(30)'
