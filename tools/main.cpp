@@ -8,10 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "catalogue.h"
@@ -69,22 +65,26 @@ bool applySetup(const Options& options, Definitions& definitions)
     return true;
 }
 
+// Reads a whole file, or standard input for "-"; a read error (a directory, say) is reported.
 bool readSource(const std::string& path, std::string& text)
 {
-    if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return !std::cin.bad();
+    bool standardInput = path == "-";
+    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    int error = errno;
+    bool read = file != nullptr;
+    if (read) {
+        char buffer[4096];
+        std::size_t count = 0;
+        while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+        error = errno;
+        read = std::ferror(file) == 0;
+        if (!standardInput) std::fclose(file);
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        reportUsage("cannot read " + path + ": " + std::strerror(errno));
-        return false;
+    if (!read) {
+        std::string name = standardInput ? "standard input" : path;
+        reportUsage("cannot read " + name + ": " + std::strerror(error != 0 ? error : EIO));
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    text = content.str();
-    if (file.bad()) reportUsage("cannot read " + path);
-    return !file.bad();
+    return read;
 }
 
 // Evaluates a statement text in the calculator's pack and prints the values through the target.
@@ -129,6 +129,10 @@ int runStatements(const Options& options, Definitions& definitions)
     } else if (options.input) {
         if (!readSource(*options.input, text)) return kExitUsage;
     } else if (isatty(STDIN_FILENO) == 1) {
+        if (options.target) {
+            reportUsage("-t needs statements, as an argument or with -i");
+            return kExitUsage;
+        }
         return runSession(kPack, definitions, options.radians);
     } else if (!readSource("-", text)) {
         return kExitUsage;

@@ -29,6 +29,8 @@ struct Axis {
     double halfSpan() const { return high / 2 - low / 2; }
     double pixel(double value) const
     {
+        // Bounds so close that their halves meet (subnormal ranges) put every value mid-axis.
+        if (!(halfSpan() > 0)) return (pixelLow + pixelHigh) / 2;
         double fraction = (value / 2 - low / 2) / halfSpan();
         return pixelLow + fraction * (pixelHigh - pixelLow);
     }
@@ -84,6 +86,10 @@ void valueRange(const Curve& curve, double& low, double& high)
     }
     low = std::max(low, -DBL_MAX);
     high = std::min(high, DBL_MAX);
+    if (!(low < high)) {
+        low -= 1;
+        high += 1;
+    }
 }
 
 std::string escapeXml(std::string_view text)

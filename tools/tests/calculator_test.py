@@ -90,6 +90,7 @@ USAGE_ERRORS = [
     (["plot", "f(x)=x", "1", "0"], usage("plot needs FROM below TO")),
     (["-i", "/nonexistent/statements"],
      usage("cannot read /nonexistent/statements: No such file or directory")),
+    (["-i", "/"], usage("cannot read /: Is a directory")),
 ]
 
 

@@ -8,7 +8,7 @@ import termios
 import time
 import unittest
 
-from support import CALCULATOR, error
+from support import CALCULATOR, error, usage
 
 PROMPT = b"\n> "
 LONG_INTEGRAL = ["--integral", "trapezoid,2.3e-15,60", "-f", "f(x)=sgn(x-1/3)"]
@@ -145,6 +145,11 @@ class Session(unittest.TestCase):
         except BaseException:
             terminal.kill()
             raise
+
+    def test_target_needs_statements(self):
+        output, status = Terminal(["-t", "a"]).finish()
+        self.assertEqual(output, usage("-t needs statements, as an argument or with -i"))
+        self.assertEqual(status, 2)
 
 
 class Stop(unittest.TestCase):
