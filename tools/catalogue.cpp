@@ -36,13 +36,20 @@ const char* categoryTitle(int category, bool constants)
 {
     if (constants) return category == 6 ? "Constants" : "Other constants";
     switch (category) {
-    case 1: return "Circular functions";
-    case 2: return "Hyperbolic functions";
-    case 3: return "Exponentials, logarithms and roots";
-    case 4: return "Gamma and beta functions";
-    case 5: return "Exponential, trigonometric and Fresnel integrals";
-    case 6: return "Other functions";
-    default: return "Other functions";
+        case 1:
+            return "Circular functions";
+        case 2:
+            return "Hyperbolic functions";
+        case 3:
+            return "Exponentials, logarithms and roots";
+        case 4:
+            return "Gamma and beta functions";
+        case 5:
+            return "Exponential, trigonometric and Fresnel integrals";
+        case 6:
+            return "Other functions";
+        default:
+            return "Other functions";
     }
 }
 

@@ -31,8 +31,8 @@ std::int32_t Definitions::define(bool constant, std::string_view text, Definitio
     longestText_ = std::max(longestText_, text.size());
     std::string declaration(text);
     Definition fresh = describe(constant, text);
-    std::int32_t status = constant ? qvDeclareConstant(declaration.c_str())
-                                   : qvDeclareFunction(declaration.c_str());
+    std::int32_t status =
+        constant ? qvDeclareConstant(declaration.c_str()) : qvDeclareFunction(declaration.c_str());
     if (status == QV_OK) {
         definitions_.push_back(fresh);
         change = DefinitionChange{false, Definition{}, fresh.name};

@@ -1,9 +1,8 @@
 // Runs one evaluation on the library's worker and waits for its callback.
 #include "evaluation.h"
 
-#include <zuzizi/zuzizi.h>
-
 #include <unistd.h>
+#include <zuzizi/zuzizi.h>
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,7 @@
 // zuzizi: the command-line calculator, a host of the library's exports. Evaluates statements,
 // runs an interactive session, lists the catalogue, converts numerals and plots functions.
-#include <zuzizi/zuzizi.h>
-
 #include <unistd.h>
+#include <zuzizi/zuzizi.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -198,18 +197,28 @@ int runGray(const Options& options)
 int run(const Options& options)
 {
     switch (options.command) {
-    case Command::kHelp: std::fputs(helpText(), stdout); return kExitSuccess;
-    case Command::kVersion: std::printf("zuzizi %s\n", ZUZIZI_VERSION); return kExitSuccess;
-    case Command::kBase: return runBase(options);
-    case Command::kGray: return runGray(options);
-    default: break;
+        case Command::kHelp:
+            std::fputs(helpText(), stdout);
+            return kExitSuccess;
+        case Command::kVersion:
+            std::printf("zuzizi %s\n", ZUZIZI_VERSION);
+            return kExitSuccess;
+        case Command::kBase:
+            return runBase(options);
+        case Command::kGray:
+            return runGray(options);
+        default:
+            break;
     }
     Definitions definitions;
     if (!applySetup(options, definitions)) return kExitFailure;
     switch (options.command) {
-    case Command::kList: return runList(options, definitions);
-    case Command::kPlot: return runPlot(options, kPack);
-    default: return runStatements(options, definitions);
+        case Command::kList:
+            return runList(options, definitions);
+        case Command::kPlot:
+            return runPlot(options, kPack);
+        default:
+            return runStatements(options, definitions);
     }
 }
 

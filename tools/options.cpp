@@ -18,8 +18,9 @@ const char kHelp[] =
     "       zuzizi [OPTION]... plot 'f(x)=BODY' FROM TO [-o FILE] [-n SAMPLES]\n"
     "\n"
     "Evaluates statements 'name = expression; name = expression' and prints every value as\n"
-    "'name = value'. In a file or on standard input a line end also ends a statement. With no\n"
+    "'name = value'. A line end also ends a statement, so a file may hold one a line. With no\n"
     "statements and a terminal on standard input, starts an interactive session (:help there).\n"
+    "plot samples f from FROM to TO (both expressions) and leaves out the points where it fails.\n"
     "\n"
     "Options:\n"
     "  -f, --function 'f(x,y)=BODY'  declare a user function (repeatable)\n"
@@ -29,7 +30,8 @@ const char kHelp[] =
     "                                ridders,STEP (initial step; the default is ridders,20),\n"
     "                                central,STEP or polynomial,SPACING,COUNT\n"
     "      --integral METHOD,TOLERANCE,STAGES[,EXTRA]\n"
-    "                                trapezoid, simpson (the default is simpson,1e-5,20) or\n"
+    "                                trapezoid,TOLERANCE,STAGES, simpson,TOLERANCE,STAGES\n"
+    "                                (the default is simpson,1e-5,20) or\n"
     "                                romberg,TOLERANCE,STAGES,EXTRA\n"
     "  -t, --target NAME             evaluate only up to the statement NAME\n"
     "  -i, --input FILE              read the statements from FILE ('-': standard input)\n"
@@ -98,8 +100,18 @@ bool readIntegration(std::string_view text, IntegrationSetting& setting)
 }
 
 enum class OptionId {
-    kFunction, kConstant, kRadians, kDerivative, kIntegral, kTarget, kInput, kOutput, kSamples,
-    kInverse, kHelp, kVersion
+    kFunction,
+    kConstant,
+    kRadians,
+    kDerivative,
+    kIntegral,
+    kTarget,
+    kInput,
+    kOutput,
+    kSamples,
+    kInverse,
+    kHelp,
+    kVersion
 };
 
 struct OptionSpec {
@@ -110,16 +122,23 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {'f', "function", true, OptionId::kFunction},  {'c', "constant", true, OptionId::kConstant},
-    {'r', "radians", false, OptionId::kRadians},   {'\0', "derivative", true, OptionId::kDerivative},
-    {'\0', "integral", true, OptionId::kIntegral}, {'t', "target", true, OptionId::kTarget},
-    {'i', "input", true, OptionId::kInput},        {'o', "output", true, OptionId::kOutput},
-    {'n', "samples", true, OptionId::kSamples},    {'\0', "inverse", false, OptionId::kInverse},
-    {'h', "help", false, OptionId::kHelp},         {'V', "version", false, OptionId::kVersion},
+    {'f', "function", true, OptionId::kFunction},
+    {'c', "constant", true, OptionId::kConstant},
+    {'r', "radians", false, OptionId::kRadians},
+    {'\0', "derivative", true, OptionId::kDerivative},
+    {'\0', "integral", true, OptionId::kIntegral},
+    {'t', "target", true, OptionId::kTarget},
+    {'i', "input", true, OptionId::kInput},
+    {'o', "output", true, OptionId::kOutput},
+    {'n', "samples", true, OptionId::kSamples},
+    {'\0', "inverse", false, OptionId::kInverse},
+    {'h', "help", false, OptionId::kHelp},
+    {'V', "version", false, OptionId::kVersion},
 };
 
 // The option an argument names, with an inline "--name=value" value, or nullptr.
-const OptionSpec* findOption(std::string_view argument, std::optional<std::string_view>& inlineValue)
+const OptionSpec* findOption(std::string_view argument,
+                             std::optional<std::string_view>& inlineValue)
 {
     if (argument.size() == 2 && argument[0] == '-' && argument[1] != '-') {
         for (const OptionSpec& spec : kOptions) {
@@ -143,57 +162,83 @@ const OptionSpec* findOption(std::string_view argument, std::optional<std::strin
 bool applyOption(OptionId id, std::string_view value, Options& options, std::string& error)
 {
     switch (id) {
-    case OptionId::kFunction:
-    case OptionId::kConstant:
-        options.declarations.push_back(Declaration{id == OptionId::kConstant, std::string(value)});
-        return true;
-    case OptionId::kRadians:
-        options.radians = true;
-        return true;
-    case OptionId::kDerivative:
-        options.derivative.emplace();
-        options.derivative->text = "--derivative " + std::string(value);
-        if (readDerivative(value, *options.derivative)) return true;
-        error = "--derivative needs ridders,STEP, central,STEP or polynomial,SPACING,COUNT";
-        return false;
-    case OptionId::kIntegral:
-        options.integration.emplace();
-        options.integration->text = "--integral " + std::string(value);
-        if (readIntegration(value, *options.integration)) return true;
-        error = "--integral needs trapezoid|simpson,TOLERANCE,STAGES or "
-                "romberg,TOLERANCE,STAGES,EXTRA";
-        return false;
-    case OptionId::kTarget: options.target = std::string(value); return true;
-    case OptionId::kInput: options.input = std::string(value); return true;
-    case OptionId::kOutput: options.output = std::string(value); return true;
-    case OptionId::kSamples:
-        options.samples.emplace();
-        if (parseInteger(value, *options.samples) && *options.samples >= 2 &&
-            *options.samples <= kMaxSamples) {
+        case OptionId::kFunction:
+        case OptionId::kConstant:
+            options.declarations.push_back(
+                Declaration{id == OptionId::kConstant, std::string(value)});
             return true;
-        }
-        error = "--samples needs a whole number from 2 to 100000";
-        return false;
-    case OptionId::kInverse: options.inverse = true; return true;
-    case OptionId::kHelp: options.command = Command::kHelp; return true;
-    case OptionId::kVersion: options.command = Command::kVersion; return true;
+        case OptionId::kRadians:
+            options.radians = true;
+            return true;
+        case OptionId::kDerivative:
+            options.derivative.emplace();
+            options.derivative->text = "--derivative " + std::string(value);
+            if (readDerivative(value, *options.derivative)) return true;
+            error = "--derivative needs ridders,STEP, central,STEP or polynomial,SPACING,COUNT";
+            return false;
+        case OptionId::kIntegral:
+            options.integration.emplace();
+            options.integration->text = "--integral " + std::string(value);
+            if (readIntegration(value, *options.integration)) return true;
+            error =
+                "--integral needs trapezoid|simpson,TOLERANCE,STAGES or "
+                "romberg,TOLERANCE,STAGES,EXTRA";
+            return false;
+        case OptionId::kTarget:
+            options.target = std::string(value);
+            return true;
+        case OptionId::kInput:
+            options.input = std::string(value);
+            return true;
+        case OptionId::kOutput:
+            options.output = std::string(value);
+            return true;
+        case OptionId::kSamples:
+            options.samples.emplace();
+            if (parseInteger(value, *options.samples) && *options.samples >= 2 &&
+                *options.samples <= kMaxSamples) {
+                return true;
+            }
+            error = "--samples needs a whole number from 2 to 100000";
+            return false;
+        case OptionId::kInverse:
+            options.inverse = true;
+            return true;
+        case OptionId::kHelp:
+            options.command = Command::kHelp;
+            return true;
+        case OptionId::kVersion:
+            options.command = Command::kVersion;
+            return true;
     }
     return false;
 }
 
-// The first plain argument chooses the command; a statement text is any other word.
+// The command words; any other first plain argument is a statement text.
+struct CommandWord {
+    const char* word;
+    Command command;
+};
+constexpr CommandWord kCommandWords[] = {{"list", Command::kList},
+                                         {"base", Command::kBase},
+                                         {"gray", Command::kGray},
+                                         {"plot", Command::kPlot}};
+
+// The first plain argument chooses the command; later ones are its operands.
 void takeOperand(std::string_view argument, Options& options, bool& commandChosen)
 {
-    if (!commandChosen) {
-        commandChosen = true;
-        if (argument == "list") options.command = Command::kList;
-        else if (argument == "base") options.command = Command::kBase;
-        else if (argument == "gray") options.command = Command::kGray;
-        else if (argument == "plot") options.command = Command::kPlot;
-        else options.statements = std::string(argument);
+    if (commandChosen) {
+        options.operands.emplace_back(argument);
         return;
     }
-    options.operands.emplace_back(argument);
+    commandChosen = true;
+    for (const CommandWord& entry : kCommandWords) {
+        if (argument == entry.word) {
+            options.command = entry.command;
+            return;
+        }
+    }
+    options.statements = std::string(argument);
 }
 
 // Options that only one command reads are refused elsewhere, so that no option is silently

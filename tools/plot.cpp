@@ -43,8 +43,8 @@ bool declarePlotted(const std::string& declaration, std::string& name, int& exit
     }
     std::string head = lastFunctionHead();
     std::size_t open = head.find('(');
-    bool oneParameter = open != std::string::npos && head.size() > open + 2 &&
-                        head.back() == ')' && head.find(',') == std::string::npos;
+    bool oneParameter = open != std::string::npos && head.size() > open + 2 && head.back() == ')' &&
+                        head.find(',') == std::string::npos;
     if (!oneParameter) {
         reportUsage("plot needs a function of one parameter, such as 'f(x)=x^2'");
         exitStatus = kExitUsage;

@@ -114,7 +114,9 @@ private:
         }
         std::vector<Statement> savedStatements = statements_;
         std::vector<std::optional<double>> savedValues = values_;
-        for (const Statement& statement : changed) statements_[*indexOf(statement.name)] = statement;
+        for (const Statement& statement : changed) {
+            statements_[*indexOf(statement.name)] = statement;
+        }
         for (const Statement& statement : fresh) {
             statements_.push_back(statement);
             values_.emplace_back();
@@ -132,7 +134,7 @@ private:
     {
         if (text.empty()) {
             reportProblem(constant ? ":const needs a declaration such as c=2*PI"
-                                 : ":fn needs a declaration such as f(x)=x^2");
+                                   : ":fn needs a declaration such as f(x)=x^2");
             return;
         }
         DefinitionChange change;
@@ -178,14 +180,21 @@ private:
         std::string_view argument =
             blank == std::string_view::npos ? std::string_view() : trimBlanks(line.substr(blank));
         if (word == "quit" || word == "q" || word == "exit") return false;
-        if (word == "fn" || word == "function") define(false, argument);
-        else if (word == "const" || word == "constant") define(true, argument);
-        else if (word == "list") list(argument);
-        else if (word == "deg" || word == "degrees") setAngleMode(false);
-        else if (word == "rad" || word == "radians") setAngleMode(true);
-        else if (word == "show") show();
-        else if (word == "help") std::fputs(kSessionHelp, stdout);
-        else reportProblem("unknown command ':" + std::string(word) + "'; :help lists the commands");
+        if (word == "fn" || word == "function") {
+            define(false, argument);
+        } else if (word == "const" || word == "constant") {
+            define(true, argument);
+        } else if (word == "list") {
+            list(argument);
+        } else if (word == "deg" || word == "degrees" || word == "rad" || word == "radians") {
+            setAngleMode(word.front() == 'r');
+        } else if (word == "show") {
+            show();
+        } else if (word == "help") {
+            std::fputs(kSessionHelp, stdout);
+        } else {
+            reportProblem("unknown command ':" + std::string(word) + "'; :help lists the commands");
+        }
         return true;
     }
 

@@ -15,15 +15,15 @@ constexpr const char* kScratchPack = "calculatorscratch";
 bool belongsToStatement(std::int32_t status)
 {
     switch (status) {
-    case QV_OUT_OF_MEMORY:
-    case QV_BUSY:
-    case QV_STOPPED:
-    case QV_PACK_NOT_FOUND:
-    case QV_STATEMENT_NOT_FOUND:
-    case QV_FUNCTION_CYCLE:
-        return false;
-    default:
-        return true;
+        case QV_OUT_OF_MEMORY:
+        case QV_BUSY:
+        case QV_STOPPED:
+        case QV_PACK_NOT_FOUND:
+        case QV_STATEMENT_NOT_FOUND:
+        case QV_FUNCTION_CYCLE:
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -97,8 +97,11 @@ Outcome evaluateStatements(const std::string& pack, const std::vector<Statement>
             outcome.status = status;
             return outcome;
         }
-        if (status == QV_OK) low = middle + 1;
-        else high = middle;
+        if (status == QV_OK) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
     }
     outcome.fault = low;
     if (low == 0) return outcome;

@@ -97,12 +97,23 @@ std::string escapeXml(std::string_view text)
     std::string escaped;
     for (char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&apos;"; break;
-        default: escaped.push_back(c);
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&apos;";
+                break;
+            default:
+                escaped.push_back(c);
         }
     }
     return escaped;
@@ -115,8 +126,8 @@ std::string pixelText(double pixel)
 
 void appendLine(std::string& svg, double x1, double y1, double x2, double y2, const char* style)
 {
-    svg += "<line x1=\"" + pixelText(x1) + "\" y1=\"" + pixelText(y1) + "\" x2=\"" +
-           pixelText(x2) + "\" y2=\"" + pixelText(y2) + "\" class=\"" + style + "\"/>\n";
+    svg += "<line x1=\"" + pixelText(x1) + "\" y1=\"" + pixelText(y1) + "\" x2=\"" + pixelText(x2) +
+           "\" y2=\"" + pixelText(y2) + "\" class=\"" + style + "\"/>\n";
 }
 
 void appendText(std::string& svg, double x, double y, const char* anchor, std::string_view text)
