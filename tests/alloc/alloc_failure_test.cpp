@@ -57,6 +57,24 @@ int failedChecks()
     return failed;
 }
 
+// Runs `inject` at every N in both modes until the call no longer fails or a check has failed;
+// returns the number of points where it failed as expected.
+template <class Inject>
+std::int64_t injectAtEveryPoint(Inject inject)
+{
+    const int failuresBefore = failedChecks();
+    std::int64_t points = 0;
+    for (FailureMode mode : kModes) {
+        for (std::int64_t n = 1; n <= kMostAllocations; ++n) {
+            SCOPED_TRACE(iterationTrace(mode, n));
+            if (!inject(mode, n)) break;
+            ++points;
+            if (failedChecks() != failuresBefore) break;
+        }
+    }
+    return points;
+}
+
 void report(const char* scenario, std::int64_t allocations, std::int64_t points)
 {
     std::printf("[ countdown ] %s: %lld allocations, %lld injection points\n", scenario,
@@ -395,7 +413,6 @@ TEST(AllocationFailure, EveryAllocationOfAnExportFailsWithStatusOne)
     std::int64_t totalPoints = 0;
     for (const CallScenario& scenario : kCallScenarios) {
         SCOPED_TRACE(scenario.name);
-        const int failuresBefore = failedChecks();
         resetLibrary();
         scenario.setup();
         armAllocationCount(ArmedThreads::kCaller);
@@ -403,15 +420,9 @@ TEST(AllocationFailure, EveryAllocationOfAnExportFailsWithStatusOne)
         const CountdownReport counted = disarmAllocationFailure();
         const std::string reference = dumpLibraryWorkspace();
 
-        std::int64_t points = 0;
-        for (FailureMode mode : kModes) {
-            for (std::int64_t n = 1; n <= kMostAllocations; ++n) {
-                SCOPED_TRACE(iterationTrace(mode, n));
-                if (!injectCall(scenario, mode, n, reference)) break;
-                ++points;
-                if (failedChecks() != failuresBefore) break;
-            }
-        }
+        const std::int64_t points = injectAtEveryPoint([&](FailureMode mode, std::int64_t n) {
+            return injectCall(scenario, mode, n, reference);
+        });
         report(scenario.name, counted.allocations, points);
         totalPoints += points;
     }
@@ -559,7 +570,6 @@ TEST(AllocationFailure, EveryAllocationOfAnEvaluationReportsStatusOneOnce)
     std::int64_t totalPoints = 0;
     for (const EvaluationScenario& scenario : kEvaluationScenarios) {
         SCOPED_TRACE(scenario.name);
-        const int failuresBefore = failedChecks();
         setupEvaluation(scenario);
         armAllocationCount(ArmedThreads::kOthers);
         const Reported counted = evaluateAndWait(kEmptyPack, scenario.target);
@@ -569,15 +579,9 @@ TEST(AllocationFailure, EveryAllocationOfAnEvaluationReportsStatusOneOnce)
         EXPECT_EQ(counted.status, scenario.status);
         const std::string reference = dumpLibraryWorkspace();
 
-        std::int64_t points = 0;
-        for (FailureMode mode : kModes) {
-            for (std::int64_t n = 1; n <= kMostAllocations; ++n) {
-                SCOPED_TRACE(iterationTrace(mode, n));
-                if (!injectEvaluation(scenario, mode, n, reference)) break;
-                ++points;
-                if (failedChecks() != failuresBefore) break;
-            }
-        }
+        const std::int64_t points = injectAtEveryPoint([&](FailureMode mode, std::int64_t n) {
+            return injectEvaluation(scenario, mode, n, reference);
+        });
         report(scenario.name, seen.allocations, points);
         totalPoints += points;
     }
