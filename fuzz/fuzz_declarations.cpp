@@ -1,9 +1,11 @@
-// Fuzzes sequences of workspace edits through the exports: packs, statements, copy, merge and
-// insert, user functions and constants, their listings, and a final evaluation.
+// Fuzzes user function and constant declarations through the exports, with the listings read
+// after every command into buffers of exactly the size a host computes, among pack edits and a
+// final evaluation that call them.
 //
 // Input (up to its first NUL): commands separated by "|", each an operation letter and its
 // argument. Lower-case letters after the operation letter pick packs "a" or "b" where one is
-// needed; "name=rest" arguments are cut at their first "=".
+// needed; "name=rest" arguments are cut at their first "=". A command without a known letter is a
+// declaration: of a function when a "(" comes before its first "=", of a constant otherwise.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,24 +38,13 @@ void splitAtEquals(std::string_view argument, std::string& name, std::string& re
     rest = equals == std::string_view::npos ? "" : std::string(argument.substr(equals + 1));
 }
 
-// Lists the functions or constants with body buffers as large as the bodies they receive.
-void list(PackKind kind)
+// Declares a function when a "(" comes before the first "=", a constant otherwise.
+void declare(const std::string& declaration)
 {
-    const PackList& functionPacks = context().workspace->functionPacks;
-    std::size_t count = countPacks(functionPacks, kind);
-    std::vector<char> heads(count * QV_SLOT_SIZE);
-    std::vector<std::string> bodies;
-    std::vector<char*> pointers;
-    bodies.reserve(count);
-    for (const Pack& function : functionPacks) {
-        if (function.kind != kind) continue;
-        bodies.emplace_back(function.expressions.back().text.size() + 1, '\0');
-        pointers.push_back(bodies.back().data());
-    }
-    std::int32_t status = kind == PackKind::kFunction
-                              ? qvGetUserFunctions(heads.data(), pointers.data())
-                              : qvGetUserConstants(heads.data(), pointers.data());
-    checkStatus(status);
+    std::size_t open = declaration.find('(');
+    bool function = open != std::string::npos && open < declaration.find('=');
+    checkStatus(function ? qvDeclareFunction(declaration.c_str())
+                         : qvDeclareConstant(declaration.c_str()));
 }
 
 void apply(char operation, std::string_view argument)
@@ -68,10 +59,17 @@ void apply(char operation, std::string_view argument)
             splitAtEquals(argument, name, rest);
             checkStatus(qvSetFunction(name.c_str(), rest.c_str()));
             break;
+        case 'E':
+            splitAtEquals(argument, name, rest);
+            checkStatus(qvSetConstantExpression(name.c_str(), rest.c_str()));
+            break;
         case 'V':
             checkStatus(qvSetConstant(text.c_str(), static_cast<double>(argument.size()) - 2.5));
             break;
         case 'D': checkStatus(qvDeleteFunction(text.c_str())); break;
+        case 'K': checkStatus(qvDeleteConstant(text.c_str())); break;
+        case 'Z': checkStatus(qvDeleteAllFunctions()); break;
+        case 'z': checkStatus(qvDeleteAllConstants()); break;
         case 'P': {
             const char* pack = takePack(argument);
             checkStatus(qvDeclarePack(0, pack));
@@ -118,15 +116,12 @@ void apply(char operation, std::string_view argument)
             checkStatus(qvInsertPack(0, "a", 0, "b", position, anchor.c_str(), placement));
             break;
         }
-        case 'L':
-            list(PackKind::kFunction);
-            list(PackKind::kConstant);
-            break;
-        default: break;
+        default: declare(std::string(1, operation) + text); break;
     }
 }
 
-// Evaluates every statement of every pack in turn, on the calling thread.
+// Evaluates every statement of every pack in turn, on the calling thread, with the stop raised
+// after two seconds.
 void evaluateAll()
 {
     Workspace& workspace = *context().workspace;
@@ -148,16 +143,17 @@ void run(std::string_view input)
 {
     startLibrary();
     resetWorkspace();
+    BoundedTime bounded;
     input = input.substr(0, input.find('\0'));
     checkStatus(qvDeclarePack(0, "a"));
     while (!input.empty()) {
         std::size_t end = input.find('|');
         std::string_view command = input.substr(0, end);
         if (!command.empty()) apply(command.front(), command.substr(1));
+        checkListing(PackKind::kFunction);
+        checkListing(PackKind::kConstant);
         input = end == std::string_view::npos ? "" : input.substr(end + 1);
     }
-    list(PackKind::kFunction);
-    list(PackKind::kConstant);
     evaluateAll();
 }
 

@@ -3,10 +3,11 @@
 // Input: optional setting bytes (see applySettings), then, up to the first NUL, segments separated
 // by "|": every segment but the last is a user function or constant declaration, the last is the
 // statement text of a pack identified by a handle, which is then evaluated up to its last
-// statement on the calling thread.
+// statement on the calling thread, with the stop raised after two seconds.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,6 @@ double powerOfTen(int exponent) { return std::pow(10.0, exponent); }
 // derivative step and derivative count, each kept small.
 void applySettings(std::string_view& input)
 {
-    static const Settings modest = context().settings;
-    context().settings = modest;
     if (input.empty() || static_cast<unsigned char>(input.front()) >= 0x20) return;
     const auto selector = static_cast<unsigned char>(input.front());
     input.remove_prefix(1);
@@ -73,14 +72,19 @@ void declare(Workspace& workspace, std::string_view declaration)
     checkStatus(toInt(status));
 }
 
-// Reads back what an evaluation left: every value and the listings, with buffers as large as the
-// bodies they receive.
-void readBack(Workspace& workspace, Pack& pack)
+// Reads back what an evaluation left: every value, through the export as a host reads it, and the
+// listings, with buffers as large as the bodies they receive. After a successful evaluation every
+// value passed the finiteness check.
+void readBack(Workspace& workspace, Pack& pack, bool evaluated)
 {
     for (const Expression& statement : pack.expressions) {
         double value = 0;
         ErrorCode status = ErrorCode::kOk;
         if (!readValue(workspace, kPackHandle, "", statement.name, &value, status)) std::abort();
+        double exported = 0;
+        if (qvGetValue(kPackHandle, "", statement.name.c_str(), &exported) != 0) std::abort();
+        if (std::memcmp(&exported, &value, sizeof value) != 0) std::abort();
+        if (evaluated && !std::isfinite(value)) std::abort();
     }
     for (PackKind kind : {PackKind::kFunction, PackKind::kConstant}) {
         std::size_t count = countPacks(workspace.functionPacks, kind);
@@ -101,6 +105,7 @@ void run(std::string_view input)
 {
     startLibrary();
     resetWorkspace();
+    BoundedTime bounded;
     applySettings(input);
     // A host passes NUL-terminated strings: nothing after a NUL reaches the library.
     input = input.substr(0, input.find('\0'));
@@ -127,7 +132,7 @@ void run(std::string_view input)
     bool evaluated = evaluateToStatement(workspace, kPackHandle, "", target, status);
     checkStatus(toInt(status));
     if (evaluated != (status == ErrorCode::kOk)) std::abort();
-    readBack(workspace, *pack);
+    readBack(workspace, *pack, evaluated);
 }
 
 }  // namespace

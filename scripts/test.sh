@@ -12,3 +12,4 @@ for preset in release asan-ubsan tsan; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done
+scripts/fuzz.sh
