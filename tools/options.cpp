@@ -114,14 +114,14 @@ enum class OptionId {
     kVersion
 };
 
-struct OptionSpec {
+struct OptionEntry {
     char shortName;  // '\0' when there is none
     const char* longName;
     bool takesValue;
     OptionId id;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {'f', "function", true, OptionId::kFunction},
     {'c', "constant", true, OptionId::kConstant},
     {'r', "radians", false, OptionId::kRadians},
@@ -137,12 +137,12 @@ constexpr OptionSpec kOptions[] = {
 };
 
 // The option an argument names, with an inline "--name=value" value, or nullptr.
-const OptionSpec* findOption(std::string_view argument,
+const OptionEntry* findOption(std::string_view argument,
                              std::optional<std::string_view>& inlineValue)
 {
     if (argument.size() == 2 && argument[0] == '-' && argument[1] != '-') {
-        for (const OptionSpec& spec : kOptions) {
-            if (spec.shortName == argument[1]) return &spec;
+        for (const OptionEntry& entry : kOptions) {
+            if (entry.shortName == argument[1]) return &entry;
         }
         return nullptr;
     }
@@ -153,8 +153,8 @@ const OptionSpec* findOption(std::string_view argument,
         inlineValue = name.substr(equals + 1);
         name = name.substr(0, equals);
     }
-    for (const OptionSpec& spec : kOptions) {
-        if (name == spec.longName) return &spec;
+    for (const OptionEntry& entry : kOptions) {
+        if (name == entry.longName) return &entry;
     }
     return nullptr;
 }
@@ -277,10 +277,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error)
             continue;
         }
         std::optional<std::string_view> inlineValue;
-        const OptionSpec* spec = optionsEnded ? nullptr : findOption(argument, inlineValue);
+        const OptionEntry* entry = optionsEnded ? nullptr : findOption(argument, inlineValue);
         // Numerals and bounds may start with "-" ("-FF", "-2*PI"), so after a command word an
         // unknown "-" argument is an operand; before it, a mistyped option.
-        if (spec == nullptr) {
+        if (entry == nullptr) {
             bool looksLikeOption = argument.size() > 1 && argument[0] == '-';
             if (looksLikeOption && !optionsEnded &&
                 (!commandChosen || options.command == Command::kStatements)) {
@@ -291,7 +291,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error)
             continue;
         }
         std::string_view value;
-        if (spec->takesValue) {
+        if (entry->takesValue) {
             if (inlineValue) {
                 value = *inlineValue;
             } else if (i + 1 < argc) {
@@ -301,10 +301,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error)
                 return false;
             }
         } else if (inlineValue) {
-            error = "option '--" + std::string(spec->longName) + "' takes no value";
+            error = "option '--" + std::string(entry->longName) + "' takes no value";
             return false;
         }
-        if (!applyOption(spec->id, value, options, error)) return false;
+        if (!applyOption(entry->id, value, options, error)) return false;
         if (options.command == Command::kHelp || options.command == Command::kVersion) return true;
     }
     return checkCombination(options, error);
