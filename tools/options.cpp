@@ -138,7 +138,7 @@ constexpr OptionEntry kOptions[] = {
 
 // The option an argument names, with an inline "--name=value" value, or nullptr.
 const OptionEntry* findOption(std::string_view argument,
-                             std::optional<std::string_view>& inlineValue)
+                              std::optional<std::string_view>& inlineValue)
 {
     if (argument.size() == 2 && argument[0] == '-' && argument[1] != '-') {
         for (const OptionEntry& entry : kOptions) {
