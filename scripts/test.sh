@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/locales.sh
+export ZUZIZI_REQUIRE_LOCALES=1
 jobs=$(nproc)
 for preset in release asan-ubsan tsan; do
     echo "== $preset"

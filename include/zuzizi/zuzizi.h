@@ -142,6 +142,11 @@ typedef struct BuiltInFunctionInfo {
     char* description;
 } BuiltInFunctionInfo;
 
+/* A static, NUL-terminated English sentence for a status code ("unknown status" for a code outside
+ * the catalogue above). It reads no state: any thread may call it at any time, also while an
+ * evaluation runs. */
+QV_API const char* qvGetStatusText(int32_t code);
+
 /* Packs. qvDeclarePack: QV_IDENTITY_TAKEN (256) when the identity exists or names a user function
  * or constant, then the name rule (17, 18, 16). qvGetNumPacks: the count, or -1 while busy.
  * qvDeletePack: QV_PACK_NOT_FOUND (257). */

@@ -5,6 +5,6 @@ namespace {
 
 __attribute__((constructor)) void onLibraryLoad() { zuzizi::startUp(); }
 
-__attribute__((destructor)) void onLibraryUnload() { zuzizi::shutDown(); }
+__attribute__((destructor)) void onLibraryUnload() { zuzizi::unloadLibrary(); }
 
 }  // namespace

@@ -36,7 +36,7 @@ bool startUp(std::FILE* errors) noexcept
     ErrorCode status = ErrorCode::kOk;
     std::unique_ptr<Workspace> workspace(new (std::nothrow) Workspace);
     if (workspace == nullptr || !loadBuiltInSymbols(ctx.builtIns, status)) {
-        ctx.builtIns.clear();
+        ctx.builtIns = SymbolTable();  // with its storage: a refused start leaves nothing behind
         reportStartUpFailure(errors, "Cannot Initialize QV-Zuzizi. Out Of Memory");
         return false;
     }
@@ -46,16 +46,39 @@ bool startUp(std::FILE* errors) noexcept
     return true;
 }
 
-void shutDown() noexcept
+namespace {
+
+// Stops a running evaluation, which owns the workspace, then deletes the live instance.
+void releaseInstance(LibraryContext& ctx) noexcept
 {
-    LibraryContext& ctx = context();
-    if (ctx.instanceCount == 0 || currentThreadId() != ctx.ownerThread) return;
-    // A running evaluation owns the workspace: stop it and wait for its end first.
     stopAndJoinWorkers(ctx);
     ctx.workspace.reset();
     ctx.ownerThread = 0;
     ctx.instanceCount -= 1;
-    if (ctx.instanceCount == 0) ctx.builtIns.clear();
+    // Emptied with its storage: once the library is unmapped nothing could reach what clear()
+    // keeps, and a new load starts its own table.
+    if (ctx.instanceCount == 0) ctx.builtIns = SymbolTable();
+}
+
+}  // namespace
+
+void shutDown() noexcept
+{
+    LibraryContext& ctx = context();
+    if (ctx.instanceCount == 0 || currentThreadId() != ctx.ownerThread) return;
+    releaseInstance(ctx);
+}
+
+void unloadLibrary() noexcept
+{
+    // The unload hook runs only when the code is about to be unmapped, on whichever thread drops
+    // the last reference; keeping the instance then would only leak it.
+    LibraryContext& ctx = context();
+    if (ctx.instanceCount == 0) {
+        stopAndJoinWorkers(ctx);
+        return;
+    }
+    releaseInstance(ctx);
 }
 
 }  // namespace zuzizi

@@ -19,4 +19,11 @@ bool startUp(std::FILE* errors = stderr) noexcept;
 // instance is left. From any other thread it does nothing.
 void shutDown() noexcept;
 
+// The unload hook. The code is unmapped once it returns, whichever thread unloads: a running
+// evaluation is stopped and every worker joined first (no callback with 3: only qvStopEvaluation
+// makes that one; a worker that has already finished its evaluation reports before this returns),
+// then the instance is released as by shutDown, but from whichever thread unloads. Nothing on the workers' way out needs the dynamic loader, which holds its
+// lock while this runs.
+void unloadLibrary() noexcept;
+
 }  // namespace zuzizi

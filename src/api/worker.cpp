@@ -13,6 +13,11 @@
 namespace zuzizi {
 namespace {
 
+// Raised by stopAndJoinWorkers, under the context's workers mutex, for the time it joins: a
+// callback that requests another evaluation then is refused, so the joined list is complete and no
+// thread is created while the dynamic loader may be unloading the library.
+bool joiningAll = false;
+
 // Copies `name` with its terminator, or marks it too long and leaves the buffer empty.
 void storeName(std::array<char, 132>& buffer, bool& tooLong, std::string_view name) noexcept
 {
@@ -95,6 +100,10 @@ bool startWorker(LibraryContext& ctx, ErrorCode& status) noexcept
     try {
         auto run = std::make_shared<WorkerRun>();
         std::lock_guard lock(ctx.workersMutex);
+        if (joiningAll) {
+            status = ErrorCode::kBusy;
+            return false;
+        }
         joinEndedWorkers(ctx);
         ctx.unjoinedWorkers.reserve(ctx.unjoinedWorkers.size() + 1);
 
@@ -137,27 +146,25 @@ bool waitForLatestWorker(LibraryContext& ctx, std::chrono::milliseconds timeout)
 
 void stopAndJoinWorkers(LibraryContext& ctx) noexcept
 {
+    std::vector<std::shared_ptr<WorkerRun>> workers;
+    {
+        std::lock_guard lock(ctx.workersMutex);
+        joiningAll = true;
+        workers.swap(ctx.unjoinedWorkers);
+    }
+    // Raised after the latch: a request that cleared the flag before it could only have come
+    // while no evaluation ran, and its worker is in the list.
     ctx.stop.store(1);
-    // A callback may start another evaluation while its worker is being joined: repeat until none
-    // is left.
-    for (;;) {
-        std::vector<std::shared_ptr<WorkerRun>> workers;
-        {
-            std::lock_guard lock(ctx.workersMutex);
-            workers.swap(ctx.unjoinedWorkers);
+    for (const auto& run : workers) {
+        if (isCurrentThread(*run)) {
+            pthread_detach(run->thread);  // shut-down from inside a callback
+        } else {
+            pthread_join(run->thread, nullptr);
         }
-        if (workers.empty()) break;
-        for (const auto& run : workers) {
-            if (isCurrentThread(*run)) {
-                pthread_detach(run->thread);
-            } else {
-                pthread_join(run->thread, nullptr);
-            }
-        }
-        ctx.stop.store(1);
     }
     std::lock_guard lock(ctx.workersMutex);
     ctx.latestWorker.reset();
+    joiningAll = false;
     ctx.stop.store(0);
 }
 

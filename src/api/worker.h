@@ -42,14 +42,16 @@ void storeRequest(EvaluationRequest& request, std::int32_t packHandle, std::stri
 
 // Starts a worker for the context's request on a thread of kWorkerStackSize bytes of stack, and
 // joins the workers that have ended. The busy flag must already be raised. kOutOfMemory when the
-// thread cannot be started; then no worker runs.
+// thread cannot be started, kBusy while stopAndJoinWorkers runs; then no worker runs.
 [[nodiscard]] bool startWorker(LibraryContext& ctx, ErrorCode& status) noexcept;
 
 // Waits at most `timeout` for the latest worker to end; false when no worker was ever started. A
 // worker that has ended ends the wait at once; called from the worker itself, it does not wait.
 bool waitForLatestWorker(LibraryContext& ctx, std::chrono::milliseconds timeout) noexcept;
 
-// Shut-down: raises the stop flag, joins every worker, then forgets them and clears the flag.
+// Shut-down: raises the stop flag, joins every worker, then forgets them and clears the flag. No
+// worker can start meanwhile, not even from a callback, so none is left when it returns; only the
+// calling thread, when it is a worker, is detached instead of joined. Calls no callback itself.
 void stopAndJoinWorkers(LibraryContext& ctx) noexcept;
 
 }  // namespace zuzizi

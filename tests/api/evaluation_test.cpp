@@ -298,6 +298,7 @@ TEST_F(Evaluation, WhileBusyStateChangingExportsRefuse)
     EXPECT_EQ(qvGetValue(0, "P", "a", &value), 2);
     EXPECT_EQ(value, -1);
     EXPECT_EQ(qvGetNumPacks(), -1);
+    EXPECT_STREQ(qvGetStatusText(QV_BUSY), "An evaluation is running; nothing was changed.");
     ASSERT_TRUE(reports.waitFor(1));
     EXPECT_EQ(reports.snapshot(), std::vector<int32_t>{0});
     EXPECT_EQ(valueOf("slow", "s39"), 20001);

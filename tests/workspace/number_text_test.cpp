@@ -3,20 +3,18 @@
 #include "workspace/number_text.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "support/locale_scope.h"
 
 namespace zuzizi {
 namespace {
@@ -77,9 +75,8 @@ TEST(NumberText, KnownTexts)
 
 // Values near every switch of form and of rounding, then random values of every magnitude and
 // random bit patterns.
-TEST(NumberText, AgreesWithCLibraryInCLocale)
+std::vector<double> sweepValues()
 {
-    ASSERT_NE(std::setlocale(LC_NUMERIC, "C"), nullptr);
     std::vector<double> values;
     for (int exponent = -325; exponent <= 308; ++exponent) {
         double power = std::pow(10.0, exponent);
@@ -100,75 +97,52 @@ TEST(NumberText, AgreesWithCLibraryInCLocale)
         double bits = std::bit_cast<double>(random());
         if (std::isfinite(bits)) values.push_back(bits);
     }
+    return values;
+}
+
+// Compares formatNumber with `expected` for every value; the first ten differences are shown.
+void expectTexts(const std::vector<double>& values, const std::vector<std::string>& expected)
+{
     int mismatches = 0;
-    for (double value : values) {
-        if (format(value) != reference(value) && ++mismatches <= 10) {
-            ADD_FAILURE() << std::hexfloat << value << ": " << format(value) << " instead of "
-                          << reference(value);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (format(values[i]) != expected[i] && ++mismatches <= 10) {
+            ADD_FAILURE() << std::hexfloat << values[i] << ": " << format(values[i])
+                          << " instead of " << expected[i];
         }
     }
     EXPECT_EQ(mismatches, 0);
 }
 
-// Selects a locale whose decimal separator is a comma for LC_NUMERIC, generating it into a private
-// directory when the machine does not carry it; restores the C locale and removes that directory
-// at the end.
-class DecimalCommaLocale {
-public:
-    DecimalCommaLocale()
-    {
-        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) return;
-        if (std::system("command -v localedef >/dev/null 2>&1") != 0) {
-            failure_ = "no de_DE.UTF-8 locale and no localedef to generate it";
-            return;
-        }
-        char directory[] = "/tmp/zuzizi-locale-XXXXXX";
-        if (mkdtemp(directory) == nullptr) {
-            failure_ = "cannot create a directory for the generated locale";
-            return;
-        }
-        directory_ = directory;
-        std::string command =
-            "localedef -i de_DE -f UTF-8 " + directory_ + "/de_DE.UTF-8 >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) {
-            failure_ = "localedef could not generate de_DE.UTF-8";
-            return;
-        }
-        setenv("LOCPATH", directory_.c_str(), 1);
-        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-            failure_ = "the generated de_DE.UTF-8 locale cannot be selected";
-        }
-    }
-    ~DecimalCommaLocale()
-    {
-        std::setlocale(LC_NUMERIC, "C");
-        if (directory_.empty()) return;
-        unsetenv("LOCPATH");
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-    }
-    DecimalCommaLocale(const DecimalCommaLocale&) = delete;
-    DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
-
-    // Empty when the locale is selected, otherwise why it is not.
-    [[nodiscard]] const std::string& failure() const { return failure_; }
-
-private:
-    std::string directory_;
-    std::string failure_;
-};
-
-TEST(NumberText, HostLocaleWithDecimalCommaChangesNothing)
+TEST(NumberText, AgreesWithCLibraryInCLocale)
 {
-    DecimalCommaLocale locale;
-    if (!locale.failure().empty()) GTEST_SKIP() << locale.failure();
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.15G", 0.5);
-    ASSERT_STREQ(probe, "0,5") << "the selected locale has no decimal comma";
-    EXPECT_EQ(format(0.5), "0.5");
-    EXPECT_EQ(format(-1.25e20), "-1.25E20");
-    EXPECT_EQ(format(1.5e-7), "1.5E-07");
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    const std::vector<double> values = sweepValues();
+    std::vector<std::string> references;
+    for (double value : values) references.push_back(reference(value));
+    expectTexts(values, references);
 }
+
+// The same texts with a decimal-comma locale in force for the process or for this thread only;
+// the references are the C library's texts in the C locale, taken before the switch.
+class NumberTextUnderLocale : public ::testing::TestWithParam<LocaleParameter> {};
+
+TEST_P(NumberTextUnderLocale, WritesTheCLocaleTexts)
+{
+    const std::vector<double> values = sweepValues();
+    std::vector<std::string> references;
+    for (double value : values) references.push_back(reference(value));
+
+    LocaleScope scope(GetParam());
+    QV_ENTER_LOCALE_OR_SKIP(scope, GetParam());
+    expectTexts(values, references);
+    for (const FormatCase& c : kKnownTexts) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(format(c.value), c.text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostLocales, NumberTextUnderLocale,
+                         ::testing::ValuesIn(allHostLocales()), localeTestName);
 
 }  // namespace
 }  // namespace zuzizi

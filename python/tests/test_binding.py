@@ -1,0 +1,243 @@
+"""The Python binding against the shared library: packs and evaluation, failures, stopping,
+user functions and constants, the catalogue, conversions and loading the library."""
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import zuzizi
+
+
+def reset_workspace():
+    zuzizi.delete_all_packs()
+    zuzizi.delete_all_constants()
+    zuzizi.delete_all_functions()
+    zuzizi.set_degrees(True)
+
+
+class Evaluation(unittest.TestCase):
+    def setUp(self):
+        reset_workspace()
+
+    def test_pack_with_user_function_and_constant(self):
+        zuzizi.declare_function("f(x,y) = x^2 + y")
+        zuzizi.declare_constant("c = 2*PI")
+        with zuzizi.Pack("P") as pack:
+            pack.add("a = 2; b = a^2 + sin(30)").add("r = f(a, 1) + c")
+            values = pack.evaluate()
+            self.assertEqual(list(values), ["a", "b", "r"])
+            self.assertEqual(values["a"], 2.0)
+            self.assertAlmostEqual(values["b"], 4.5, delta=1e-14)
+            self.assertAlmostEqual(values["r"], 5 + 2 * math.pi, delta=1e-13)
+            # Evaluation up to a target leaves the later statements unevaluated.
+            pack.set("a = 3")
+            pack.evaluate("b")
+            self.assertAlmostEqual(pack.value("b"), 9.5, delta=1e-14)
+        self.assertEqual(zuzizi.pack_count(), 0)
+
+    def test_packs_by_handle_numbers_and_initial_values(self):
+        pack = zuzizi.Pack(handle=7)
+        pack.add("n = n + 1; m = 10 * n")
+        pack.set_initial("n", 41)
+        self.assertEqual(pack.evaluate(), {"n": 42.0, "m": 420.0})
+        pack.set_number("m", 0.25)
+        self.assertEqual(pack.evaluate()["m"], 0.25)
+        pack.delete("m")
+        self.assertEqual(pack.names, ["n"])
+        pack.close()
+
+    def test_every_report_belongs_to_its_evaluation(self):
+        pack = zuzizi.Pack("counter").add("n = n + 1")
+        for i in range(1, 101):
+            self.assertEqual(pack.evaluate(), {"n": float(i)})
+
+    def test_radians(self):
+        pack = zuzizi.Pack("angles").add("s = sin(PI/2); d = cos(60)")
+        zuzizi.set_degrees(False)
+        self.assertAlmostEqual(pack.evaluate()["s"], 1.0, delta=1e-15)
+        zuzizi.set_degrees(True)
+        self.assertAlmostEqual(pack.evaluate()["d"], 0.5, delta=1e-15)
+
+
+class Failures(unittest.TestCase):
+    def setUp(self):
+        reset_workspace()
+
+    def test_statuses_raise_zuz_error(self):
+        pack = zuzizi.Pack("P").add("a = 1")
+        cases = [
+            ("evaluation", lambda: zuzizi.Pack("Q").add("x = 1/0").evaluate(), 1027),
+            ("unknown name", lambda: zuzizi.Pack("R").add("y = nothing + 1").evaluate(), 1035),
+            ("missing target", lambda: pack.evaluate("zz"), 773),
+            ("name in both packs", lambda: pack.add("a = 2"), 778),
+            ("missing equals", lambda: pack.add("b"), 775),
+            ("pack taken", lambda: zuzizi.Pack("P"), 256),
+            ("four parameters", lambda: zuzizi.declare_function("g(a,b,c,d)=a"), 1319),
+            ("no such function", lambda: zuzizi.delete_function("nope"), 257),
+            ("digit not in base", lambda: zuzizi.convert_base("12", 2, 10), 1361),
+        ]
+        for what, call, code in cases:
+            with self.subTest(what):
+                with self.assertRaises(zuzizi.ZuzError) as caught:
+                    call()
+                self.assertEqual(caught.exception.code, code)
+                self.assertEqual(caught.exception.text, zuzizi.status_text(code))
+                self.assertNotEqual(caught.exception.text, "unknown status")
+                self.assertIn("error %d: " % code, str(caught.exception))
+        # A refused call changes nothing.
+        self.assertEqual(pack.evaluate(), {"a": 1.0})
+
+    def test_status_texts(self):
+        self.assertEqual(zuzizi.status_text(123456), "unknown status")
+        self.assertNotEqual(zuzizi.status_text(3), zuzizi.status_text(2))
+        self.assertTrue(zuzizi.status_text(0))
+
+
+class Stopping(unittest.TestCase):
+    def setUp(self):
+        reset_workspace()
+
+    def tearDown(self):
+        zuzizi.set_integration_method(1, 1e-05, 20)
+
+    def test_timeout_stops_the_evaluation(self):
+        # The trapezoid method at the smallest tolerance never finishes its 40 stages; it polls
+        # the stop flag, so the stop ends it without a report of its own.
+        zuzizi.set_integration_method(0, 2.220446049250313e-15, 40)
+        zuzizi.declare_function("f(x) = exp(-x*x)*sin(x)")
+        slow = zuzizi.Pack("slow").add("a = f$(0, 3)")
+        with self.assertRaises(zuzizi.ZuzError) as caught:
+            slow.evaluate(timeout=0.2)
+        self.assertEqual(caught.exception.code, 3)
+        # The library is free again and the next evaluation reports its own status.
+        quick = zuzizi.Pack("quick").add("b = 6 * 7")
+        self.assertEqual(quick.evaluate(timeout=60), {"b": 42.0})
+
+
+class FunctionsAndConstants(unittest.TestCase):
+    def setUp(self):
+        reset_workspace()
+
+    def test_listings(self):
+        long_body = "+".join(["x"] * 200)  # longer than a listing slot
+        zuzizi.declare_function("f(x,y) = x^2 + y")
+        zuzizi.declare_function("g() = 2")
+        zuzizi.declare_function("h(x) = " + long_body)
+        zuzizi.declare_constant("c = 1.5")
+        self.assertEqual(zuzizi.functions(),
+                         [("f(x,y)", "x^2+y"), ("g()", "2"), ("h(x)", long_body)])
+        zuzizi.set_constant("c", 1e20)
+        self.assertEqual(zuzizi.constants(), [("c", "1E20")])
+        zuzizi.set_function("f", "x - y")
+        zuzizi.set_constant_expression("c", "f(5, 1) * 2")
+        self.assertEqual(zuzizi.Pack("P").add("v = c + h(1)").evaluate(), {"v": 208.0})
+        with self.assertRaises(zuzizi.ZuzError) as caught:
+            zuzizi.delete_function("f")  # c calls it
+        self.assertEqual(caught.exception.code, 1320)
+        zuzizi.delete_constant("c")
+        zuzizi.delete_function("f")
+        self.assertEqual([head for head, _ in zuzizi.functions()], ["g()", "h(x)"])
+        self.assertEqual(zuzizi.constants(), [])
+
+
+class Catalogue(unittest.TestCase):
+    def test_builtins(self):
+        functions = zuzizi.builtin_functions()
+        constants = zuzizi.builtin_constants()
+        self.assertEqual((len(functions), len(constants)), (76, 13))
+        for record in functions + constants:
+            with self.subTest(record.name):
+                self.assertIn(record.category, range(1, 7))
+                self.assertTrue(record.description.startswith("DESC_"), record.description)
+        by_name = {record.name: record for record in constants}
+        self.assertEqual(by_name["PI"].value, math.pi)
+        self.assertIn("besselj", {record.name for record in functions})
+
+
+def digits(number, base):
+    """The numeral of a non-negative integer, as Python writes it, upper case."""
+    text = ""
+    while True:
+        number, digit = divmod(number, base)
+        text = "0123456789ABCDEF"[digit] + text
+        if number == 0:
+            return text
+
+
+class Conversions(unittest.TestCase):
+    def test_base_conversion_matches_python_integers(self):
+        numbers = [0, 5, 15, 16, 255, 1000, 2**31, 2**32 - 1, 2**63 + 12345, 2**64 - 1]
+        for number in numbers:
+            for source, target in [(10, 2), (10, 16), (16, 8), (3, 7), (2, 10)]:
+                with self.subTest(number=number, source=source, target=target):
+                    expected = digits(number, target)
+                    if number < target:
+                        expected = "0" + expected  # a single digit keeps two places
+                    self.assertEqual(
+                        zuzizi.convert_base(digits(number, source), source, target), expected)
+
+    def test_negative_numerals_are_twos_complement(self):
+        for magnitude, width in [(1, 8), (128, 8), (300, 16), (2**31, 32), (2**63 - 1, 64)]:
+            with self.subTest(magnitude=magnitude, width=width):
+                self.assertEqual(zuzizi.convert_base("-%d" % magnitude, 10, 16, width),
+                                 digits(2**width - magnitude, 16))
+
+    def test_gray_code_round_trip(self):
+        for number in [1, 2, 3, 10, 1000, 2**31 + 7, 2**32 - 1]:
+            code = number ^ (number >> 1)
+            for base in (2, 10, 16):
+                with self.subTest(number=number, base=base):
+                    self.assertEqual(int(zuzizi.gray(digits(number, base), base), base), code)
+                    self.assertEqual(
+                        int(zuzizi.gray(digits(code, base), base, inverse=True), base), number)
+
+    def test_conversion_failures(self):
+        cases = [(lambda: zuzizi.convert_base("1", 17, 2), 1360),
+                 (lambda: zuzizi.convert_base("  ", 10, 2), 1362),
+                 (lambda: zuzizi.convert_base("-5", 10, 2, 12), 1363),
+                 (lambda: zuzizi.convert_base("-256", 10, 2, 8), 1364),
+                 (lambda: zuzizi.convert_base("1" * 80, 2, 16), 1365),
+                 (lambda: zuzizi.gray("-1", 10), 1366),
+                 (lambda: zuzizi.gray(str(2**32), 10), 1365)]
+        for call, code in cases:
+            with self.subTest(code=code):
+                with self.assertRaises(zuzizi.ZuzError) as caught:
+                    call()
+                self.assertEqual(caught.exception.code, code)
+
+
+class Loading(unittest.TestCase):
+    """Each case imports the package in a fresh interpreter."""
+
+    def run_python(self, package_parent, environment):
+        code = "import zuzizi; print(zuzizi.library_path); print(zuzizi.convert_base('FF', 16, 2))"
+        env = {key: value for key, value in os.environ.items() if key != "ZUZIZI_LIBRARY"}
+        env.update(environment)
+        env["PYTHONPATH"] = package_parent
+        return subprocess.run([sys.executable, "-c", code], env=env, cwd=package_parent,
+                              capture_output=True, text=True, timeout=120)
+
+    def test_library_next_to_the_package(self):
+        library = os.path.realpath(zuzizi.library_path)
+        with tempfile.TemporaryDirectory() as parent:
+            package = os.path.join(parent, "zuzizi")
+            shutil.copytree(os.path.dirname(zuzizi.__file__), package,
+                            ignore=shutil.ignore_patterns("__pycache__"))
+            os.symlink(library, os.path.join(package, "libzuzizi.so.0"))
+            result = self.run_python(parent, {})
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout.split(),
+                             [os.path.join(package, "libzuzizi.so.0"), "11111111"])
+
+    def test_named_library_must_load(self):
+        result = self.run_python(os.path.dirname(os.path.dirname(zuzizi.__file__)),
+                                 {"ZUZIZI_LIBRARY": "/nonexistent/libzuzizi.so"})
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("/nonexistent/libzuzizi.so", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

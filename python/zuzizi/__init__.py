@@ -1,0 +1,414 @@
+"""QV-Zuzizi from Python: packs of statements, user functions and constants, the built-in
+catalogue and numeral conversions, each a thin call of the library's C exports through ctypes.
+
+The library keeps one workspace per process, so every Pack, function and constant lives in that
+workspace. Calls are made from one thread at a time; an evaluation runs on the library's worker
+thread and Pack.evaluate waits for its callback.
+
+    import zuzizi
+    zuzizi.declare_function("f(x,y) = x^2 + y")
+    with zuzizi.Pack("P") as pack:
+        pack.add("a = 2; b = a^2 + sin(30); r = f(a, 1)")
+        print(pack.evaluate())          # {'a': 2.0, 'b': 4.5, 'r': 5.0}
+"""
+import atexit
+import collections
+import ctypes
+import threading
+
+from . import _native
+
+__all__ = [
+    "ZuzError", "Pack", "status_text", "library_path", "stop",
+    "declare_function", "set_function", "delete_function", "delete_all_functions", "functions",
+    "declare_constant", "set_constant", "set_constant_expression", "delete_constant",
+    "delete_all_constants", "constants", "delete_all_packs", "pack_count",
+    "BuiltInFunction", "BuiltInConstant", "builtin_functions", "builtin_constants",
+    "convert_base", "gray", "set_degrees", "set_derivative_method", "set_integration_method",
+    "OK", "OUT_OF_MEMORY", "BUSY", "STOPPED",
+]
+
+OK = 0
+OUT_OF_MEMORY = 1
+BUSY = 2
+STOPPED = 3
+
+_lib = _native.lib
+library_path = _native.path
+
+
+def status_text(code):
+    """The library's English sentence for a status code."""
+    text = _lib.qvGetStatusText(code)
+    return text.decode("ascii", "replace") if text is not None else "unknown status"
+
+
+class ZuzError(Exception):
+    """A nonzero status of the library: `code` is the status, `text` its sentence."""
+
+    def __init__(self, code, context=""):
+        self.code = code
+        self.text = status_text(code)
+        message = "error %d: %s" % (code, self.text)
+        super().__init__(context + ": " + message if context else message)
+
+
+def _check(code, context=""):
+    if code != OK:
+        raise ZuzError(code, context)
+
+
+def _text(value):
+    """Host strings go to the library as UTF-8 bytes; None stays a null string (read as "")."""
+    return None if value is None else str(value).encode("utf-8")
+
+
+def _count(value):
+    """A count that is -1 while an evaluation runs."""
+    if value < 0:
+        raise ZuzError(BUSY)
+    return value
+
+
+# Evaluation reports. One callback object serves every evaluation and lives as long as the
+# module: the library may call it after a stop (a worker outlasting the stop's wait reports its
+# own status later), so it must never be freed while a worker could still run.
+class _Reports:
+    def __init__(self):
+        self._condition = threading.Condition()
+        self._statuses = collections.deque()
+
+    def clear(self):
+        with self._condition:
+            self._statuses.clear()
+
+    def record(self, status):
+        with self._condition:
+            self._statuses.append(status)
+            self._condition.notify_all()
+
+    def wait(self, timeout):
+        """The first status reported since clear(), or None when `timeout` seconds pass."""
+        with self._condition:
+            if not self._condition.wait_for(lambda: self._statuses, timeout):
+                return None
+            return self._statuses.popleft()
+
+
+_reports = _Reports()
+
+
+def _on_evaluated(status):
+    _reports.record(status)
+
+
+_callback = _native.CALLBACK(_on_evaluated)
+
+
+def _busy():
+    return _lib.qvGetNumPacks() < 0
+
+
+# A worker that outlasts the stop's wait keeps running and may report its own status later, just
+# after it lowers the busy flag. The next evaluation first lets that report arrive, so that it is
+# not taken for its own.
+_late_report_possible = False
+
+
+def _settle_late_report():
+    global _late_report_possible
+    if _late_report_possible and not _busy():
+        _reports.wait(0.5)  # nothing comes when the worker ended inside a numerical loop
+        _late_report_possible = False
+
+
+def _stop_waiting():
+    """Stops the evaluation a wait gave up on; returns the first status reported, which is
+    STOPPED unless the evaluation finished just before the stop."""
+    global _late_report_possible
+    stop()  # reports STOPPED through the callback, on this thread
+    status = _reports.wait(0)
+    _late_report_possible = _busy()
+    return STOPPED if status is None else status
+
+
+def stop():
+    """Asks the running evaluation to end; waits at most 3.5 s for it."""
+    _lib.qvStopEvaluation()
+
+
+@atexit.register
+def _stop_at_exit():
+    # A worker must not call back into an interpreter that is shutting down.
+    global _late_report_possible
+    if _busy():
+        stop()
+        _late_report_possible = True
+    while _busy():
+        threading.Event().wait(0.01)
+    _settle_late_report()
+
+
+def _split_names(text):
+    """The statement names of "name=expression;..." with blanks removed; used only after the
+    library has accepted the text."""
+    names = []
+    for statement in text.split(";"):
+        name = "".join(statement.split("=", 1)[0].split())
+        if name:
+            names.append(name)
+    return names
+
+
+class Pack:
+    """A pack of statements "name=expression;...", identified by its name or, when the name is
+    empty, by its integer handle. The pack keeps the names of the statements added through it, in
+    order, for values() and as the default target of evaluate()."""
+
+    def __init__(self, name="", handle=0):
+        self.name = name
+        self.handle = handle
+        self._names = []
+        self._declared = False
+        _check(_lib.qvDeclarePack(handle, _text(name)), "declaring pack %r" % (name or handle))
+        self._declared = True
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        """Deletes the pack from the library."""
+        if self._declared:
+            _check(_lib.qvDeletePack(self.handle, _text(self.name)), "deleting the pack")
+            self._declared = False
+            self._names = []
+
+    @property
+    def names(self):
+        return list(self._names)
+
+    def _key(self):
+        return self.handle, _text(self.name)
+
+    def add(self, text):
+        """Appends the statements of `text`; every value is reset."""
+        _check(_lib.qvAddExpression(*self._key(), _text(text)), "adding %r" % text)
+        self._names.extend(_split_names(text))
+        return self
+
+    def set(self, text):
+        """Replaces the texts of existing statements; the values are kept."""
+        _check(_lib.qvSetExpression(*self._key(), _text(text)), "setting %r" % text)
+        return self
+
+    def set_number(self, name, value):
+        """Makes the text of statement `name` the number `value`."""
+        _check(_lib.qvSetExpressionCte(*self._key(), _text(name), value), "setting %s" % name)
+        return self
+
+    def set_initial(self, name, value):
+        """Sets the value statement `name` and its variable start from."""
+        _check(_lib.qvSetInitValue(*self._key(), _text(name), value), "setting %s" % name)
+        return self
+
+    def delete(self, name=None):
+        """Deletes statement `name`, or every statement when `name` is None."""
+        if name is None:
+            _check(_lib.qvDeleteAllExpressions(*self._key()), "deleting the statements")
+            self._names = []
+        else:
+            _check(_lib.qvDeleteExpression(*self._key(), _text(name)), "deleting %s" % name)
+            self._names = [known for known in self._names if known != name]
+        return self
+
+    def evaluate(self, target=None, timeout=None):
+        """Evaluates the statements from the first through `target` (by default the last one
+        added) and returns values(). Raises ZuzError with the evaluation's status; when `timeout`
+        seconds pass first, or the wait is interrupted, the evaluation is stopped and the status
+        is STOPPED (3)."""
+        if target is None:
+            target = self._names[-1] if self._names else ""
+        _settle_late_report()
+        _reports.clear()
+        _check(_lib.qvEvaluateExpression(_callback, *self._key(), _text(target)),
+               "starting the evaluation")
+        try:
+            status = _reports.wait(timeout)
+        except BaseException:  # an interrupted wait leaves no evaluation behind
+            _stop_waiting()
+            raise
+        if status is None:
+            status = _stop_waiting()
+        _check(status, "evaluating through %s" % target)
+        return self.values()
+
+    def value(self, name):
+        """The value statement `name` received in the last evaluation."""
+        result = ctypes.c_double()
+        _check(_lib.qvGetValue(*self._key(), _text(name), ctypes.byref(result)),
+               "reading %s" % name)
+        return result.value
+
+    def values(self):
+        """The values of the pack's statements, in statement order."""
+        return {name: self.value(name) for name in self._names}
+
+
+# User functions and constants. The listing exports are not told the sizes of the body buffers,
+# so every body buffer is made as long as the longest text this module has passed as a
+# declaration or body (a body is never longer than the text it came from).
+_longest_body = 32  # a number written by set_constant: "%.15G" needs at most 23 characters
+
+
+def _note_body(text):
+    global _longest_body
+    _longest_body = max(_longest_body, len(_text(text) or b""))
+
+
+def declare_function(declaration):
+    """Declares a user function "f(x,y)=body" (at most three parameters)."""
+    _note_body(declaration)
+    _check(_lib.qvDeclareFunction(_text(declaration)), "declaring %r" % declaration)
+
+
+def set_function(name, body):
+    """Gives user function (or constant) `name` a new body."""
+    _note_body(body)
+    _check(_lib.qvSetFunction(_text(name), _text(body)), "setting %s" % name)
+
+
+def delete_function(name):
+    _check(_lib.qvDeleteFunction(_text(name)), "deleting %s" % name)
+
+
+def delete_all_functions():
+    _check(_lib.qvDeleteAllFunctions(), "deleting the functions")
+
+
+def declare_constant(declaration):
+    """Declares a user constant "c=body"; its body is evaluated at every use."""
+    _note_body(declaration)
+    _check(_lib.qvDeclareConstant(_text(declaration)), "declaring %r" % declaration)
+
+
+def set_constant(name, value):
+    """Makes the body of user constant `name` the number `value`."""
+    _check(_lib.qvSetConstant(_text(name), value), "setting %s" % name)
+
+
+def set_constant_expression(name, body):
+    _note_body(body)
+    _check(_lib.qvSetConstantExpression(_text(name), _text(body)), "setting %s" % name)
+
+
+def delete_constant(name):
+    _check(_lib.qvDeleteConstant(_text(name)), "deleting %s" % name)
+
+
+def delete_all_constants():
+    _check(_lib.qvDeleteAllConstants(), "deleting the constants")
+
+
+def _listing(count, list_function):
+    count = _count(count)
+    if count == 0:
+        return []
+    heads = ctypes.create_string_buffer(_native.SLOT_SIZE * count)
+    buffers = [ctypes.create_string_buffer(_longest_body + 1) for _ in range(count)]
+    bodies = (ctypes.c_char_p * count)(*[ctypes.addressof(buffer) for buffer in buffers])
+    _check(list_function(heads, bodies), "listing")
+    result = []
+    for i, buffer in enumerate(buffers):
+        slot = heads.raw[_native.SLOT_SIZE * i:_native.SLOT_SIZE * (i + 1)]
+        result.append((slot.split(b"\0", 1)[0].decode("utf-8"), buffer.value.decode("utf-8")))
+    return result
+
+
+def functions():
+    """The user functions in declaration order, as (head, body): ("f(x,y)", "x^2+y")."""
+    return _listing(_lib.qvGetNumFunctions(), _lib.qvGetUserFunctions)
+
+
+def constants():
+    """The user constants in declaration order, as (name, body)."""
+    return _listing(_lib.qvGetNumConstants(), _lib.qvGetUserConstants)
+
+
+def delete_all_packs():
+    _check(_lib.qvDeleteAllPacks(), "deleting the packs")
+
+
+def pack_count():
+    return _count(_lib.qvGetNumPacks())
+
+
+# The built-in catalogue.
+BuiltInFunction = collections.namedtuple("BuiltInFunction", "category name description")
+BuiltInConstant = collections.namedtuple("BuiltInConstant", "category name value description")
+
+
+def _catalogue(count, record_type, fill):
+    records = (record_type * count)()
+    buffers = []
+    for record in records:
+        name = ctypes.create_string_buffer(_native.NAME_SIZE)
+        description = ctypes.create_string_buffer(_native.DESCRIPTION_SIZE)
+        buffers.append((name, description))
+        record.name = ctypes.cast(name, ctypes.c_char_p)
+        record.description = ctypes.cast(description, ctypes.c_char_p)
+    fill(records)
+    return records, buffers
+
+
+def builtin_functions():
+    """The built-in functions: category, name and description key."""
+    records, buffers = _catalogue(_lib.qvGetNumBuiltInFunctions(), _native.BuiltInFunctionInfo,
+                                  _lib.qvGetBuiltInFunctions)
+    return [BuiltInFunction(record.category, name.value.decode(), description.value.decode())
+            for record, (name, description) in zip(records, buffers)]
+
+
+def builtin_constants():
+    """The built-in constants: category, name, value and description key."""
+    records, buffers = _catalogue(_lib.qvGetNumBuiltInConstants(), _native.BuiltInConstantInfo,
+                                  _lib.qvGetBuiltInConstants)
+    return [BuiltInConstant(record.category, name.value.decode(), record.value,
+                            description.value.decode())
+            for record, (name, description) in zip(records, buffers)]
+
+
+# Numeral conversions.
+def convert_base(numeral, from_base, to_base, width=64):
+    """Rewrites `numeral` from base `from_base` in base `to_base` (2 to 16); a leading "-" gives
+    the two's complement in `width` bits (8, 16, 32 or 64)."""
+    output = ctypes.create_string_buffer(_native.NUMERAL_SIZE)
+    _check(_lib.qvBaseNumConvers(_text(numeral), from_base, output, to_base, width),
+           "converting %r" % numeral)
+    return output.value.decode("ascii")
+
+
+def gray(numeral, base, inverse=False):
+    """The Gray code of `numeral` (an unsigned 32-bit numeral in `base`) in the same base, or
+    with `inverse` the number whose Gray code `numeral` is."""
+    output = ctypes.create_string_buffer(_native.GRAY_SIZE)
+    _check(_lib.qvGrayConversion(_text(numeral), output, base, -1 if inverse else 0),
+           "converting %r" % numeral)
+    return output.value.decode("ascii")
+
+
+# Settings.
+def set_degrees(degrees=True):
+    """Selects degrees (the initial setting) or radians for the circular functions."""
+    _check(_lib.qvSetAngleMode(1 if degrees else 0), "setting the angle mode")
+
+
+def set_derivative_method(method, parameter, count=0.0):
+    _check(_lib.qvSetDerivativeMethod(method, parameter, count), "setting the derivatives")
+
+
+def set_integration_method(method, tolerance, count, extra=0):
+    _check(_lib.qvSetIntegrationMethod(method, tolerance, count, extra), "setting the integrals")

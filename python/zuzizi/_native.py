@@ -1,0 +1,111 @@
+"""Loads the shared library and declares the C signatures of its exports."""
+import ctypes
+import ctypes.util
+import os
+
+# Sizes of the caller-owned buffers, as the public header states them.
+SLOT_SIZE = 132         # one slot of the user function and constant listings
+NAME_SIZE = 10          # a built-in name with its terminator
+DESCRIPTION_SIZE = 24   # a built-in description key with its terminator
+NUMERAL_SIZE = 65       # 64 binary digits of a base conversion and the terminator
+GRAY_SIZE = 33          # 32 binary digits of a Gray conversion and the terminator
+
+CALLBACK = ctypes.CFUNCTYPE(None, ctypes.c_int32)
+
+
+class BuiltInConstantInfo(ctypes.Structure):
+    _fields_ = [("category", ctypes.c_int32), ("name", ctypes.c_char_p),
+                ("value", ctypes.c_double), ("description", ctypes.c_char_p)]
+
+
+class BuiltInFunctionInfo(ctypes.Structure):
+    _fields_ = [("category", ctypes.c_int32), ("name", ctypes.c_char_p),
+                ("description", ctypes.c_char_p)]
+
+
+def _candidates():
+    """The library files to try, in order: the environment's choice, a copy next to the package,
+    then the system's library path."""
+    package_dir = os.path.dirname(os.path.abspath(__file__))
+    for directory in (package_dir, os.path.dirname(package_dir)):
+        for name in ("libzuzizi.so", "libzuzizi.so.0"):
+            path = os.path.join(directory, name)
+            if os.path.exists(path):
+                yield path
+    found = ctypes.util.find_library("zuzizi")
+    if found:
+        yield found
+    yield "libzuzizi.so.0"
+
+
+def load():
+    """Returns (library, path). A library named by ZUZIZI_LIBRARY must load: there is no silent
+    fallback to another copy."""
+    chosen = os.environ.get("ZUZIZI_LIBRARY")
+    if chosen:
+        return ctypes.CDLL(chosen), chosen
+    failures = []
+    for path in _candidates():
+        try:
+            return ctypes.CDLL(path), path
+        except OSError as error:
+            failures.append(str(error))
+    raise OSError("cannot load the zuzizi library: " + "; ".join(failures))
+
+
+_I32 = ctypes.c_int32
+_STR = ctypes.c_char_p
+_DBL = ctypes.c_double
+_BUF = ctypes.c_char_p  # caller-owned output buffers are passed as create_string_buffer objects
+
+_SIGNATURES = {
+    "qvGetStatusText": (_STR, [_I32]),
+    "qvDeclarePack": (_I32, [_I32, _STR]),
+    "qvGetNumPacks": (_I32, []),
+    "qvDeletePack": (_I32, [_I32, _STR]),
+    "qvDeleteAllPacks": (_I32, []),
+    "qvAddExpression": (_I32, [_I32, _STR, _STR]),
+    "qvSetExpression": (_I32, [_I32, _STR, _STR]),
+    "qvSetExpressionCte": (_I32, [_I32, _STR, _STR, _DBL]),
+    "qvSetInitValue": (_I32, [_I32, _STR, _STR, _DBL]),
+    "qvDeleteExpression": (_I32, [_I32, _STR, _STR]),
+    "qvDeleteAllExpressions": (_I32, [_I32, _STR]),
+    "qvGetValue": (_I32, [_I32, _STR, _STR, ctypes.POINTER(_DBL)]),
+    "qvEvaluateExpression": (_I32, [CALLBACK, _I32, _STR, _STR]),
+    "qvStopEvaluation": (None, []),
+    "qvDeclareFunction": (_I32, [_STR]),
+    "qvSetFunction": (_I32, [_STR, _STR]),
+    "qvDeleteFunction": (_I32, [_STR]),
+    "qvDeleteAllFunctions": (_I32, []),
+    "qvGetNumFunctions": (_I32, []),
+    "qvGetUserFunctions": (_I32, [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p)]),
+    "qvDeclareConstant": (_I32, [_STR]),
+    "qvSetConstant": (_I32, [_STR, _DBL]),
+    "qvSetConstantExpression": (_I32, [_STR, _STR]),
+    "qvDeleteConstant": (_I32, [_STR]),
+    "qvDeleteAllConstants": (_I32, []),
+    "qvGetNumConstants": (_I32, []),
+    "qvGetUserConstants": (_I32, [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p)]),
+    "qvGetNumBuiltInFunctions": (_I32, []),
+    "qvGetNumBuiltInConstants": (_I32, []),
+    "qvGetBuiltInConstants": (None, [ctypes.POINTER(BuiltInConstantInfo)]),
+    "qvGetBuiltInFunctions": (None, [ctypes.POINTER(BuiltInFunctionInfo)]),
+    "qvBaseNumConvers": (_I32, [_STR, _I32, _BUF, _I32, _I32]),
+    "qvGrayConversion": (_I32, [_STR, _BUF, _I32, _I32]),
+    "qvSetAngleMode": (_I32, [_I32]),
+    "qvSetDerivativeMethod": (_I32, [_I32, _DBL, _DBL]),
+    "qvSetIntegrationMethod": (_I32, [_I32, _DBL, _I32, _I32]),
+}
+
+
+def declare(library):
+    """Gives every export its argument and result types, so that ctypes converts and checks the
+    arguments instead of guessing at int."""
+    for name, (result, arguments) in _SIGNATURES.items():
+        function = getattr(library, name)
+        function.restype = result
+        function.argtypes = arguments
+
+
+lib, path = load()
+declare(lib)

@@ -1,0 +1,165 @@
+// The listing of the built-in catalogue and of the user's functions and constants.
+#include "catalogue.h"
+
+#include <zuzizi/zuzizi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "descriptions.h"
+#include "text.h"
+
+namespace zuzizi::calc {
+namespace {
+
+// The library lists its functions one-argument ones first, then those of two reals, of a real and
+// an integer and of three reals, with these fixed counts; a record's position gives its shape.
+struct ShapeRun {
+    int count;
+    const char* arguments;
+};
+constexpr ShapeRun kShapes[] = {{57, "(x)"}, {12, "(x,y)"}, {5, "(x,n)"}, {2, "(x,y,z)"}};
+constexpr int kShapedFunctions = 76;
+
+// Buffers the library copies names and description keys into: at least 10 and 24 bytes.
+constexpr std::size_t kNameSize = 16;
+constexpr std::size_t kKeySize = 32;
+
+struct Entry {
+    int category;
+    std::string label;  // "sin(x)" or "PI = 3.14159265358979"
+    std::string key;
+};
+
+const char* categoryTitle(int category, bool constants)
+{
+    if (constants) return category == 6 ? "Constants" : "Other constants";
+    switch (category) {
+        case 1:
+            return "Circular functions";
+        case 2:
+            return "Hyperbolic functions";
+        case 3:
+            return "Exponentials, logarithms and roots";
+        case 4:
+            return "Gamma and beta functions";
+        case 5:
+            return "Exponential, trigonometric and Fresnel integrals";
+        case 6:
+            return "Other functions";
+        default:
+            return "Other functions";
+    }
+}
+
+const char* shapeAt(int position, int total)
+{
+    if (total != kShapedFunctions) return "(...)";
+    for (const ShapeRun& run : kShapes) {
+        if (position < run.count) return run.arguments;
+        position -= run.count;
+    }
+    return "(...)";
+}
+
+std::vector<Entry> builtInFunctions()
+{
+    int count = qvGetNumBuiltInFunctions();
+    if (count <= 0) return {};
+    std::vector<std::vector<char>> names(count, std::vector<char>(kNameSize, '\0'));
+    std::vector<std::vector<char>> keys(count, std::vector<char>(kKeySize, '\0'));
+    std::vector<BuiltInFunctionInfo> records(count);
+    for (int i = 0; i < count; ++i) records[i] = {0, names[i].data(), keys[i].data()};
+    qvGetBuiltInFunctions(records.data());
+    std::vector<Entry> entries;
+    for (int i = 0; i < count; ++i) {
+        entries.push_back({records[i].category, std::string(names[i].data()) + shapeAt(i, count),
+                           keys[i].data()});
+    }
+    return entries;
+}
+
+std::vector<Entry> builtInConstants()
+{
+    int count = qvGetNumBuiltInConstants();
+    if (count <= 0) return {};
+    std::vector<std::vector<char>> names(count, std::vector<char>(kNameSize, '\0'));
+    std::vector<std::vector<char>> keys(count, std::vector<char>(kKeySize, '\0'));
+    std::vector<BuiltInConstantInfo> records(count);
+    for (int i = 0; i < count; ++i) records[i] = {0, names[i].data(), 0.0, keys[i].data()};
+    qvGetBuiltInConstants(records.data());
+    std::vector<Entry> entries;
+    for (int i = 0; i < count; ++i) {
+        entries.push_back({records[i].category,
+                           std::string(names[i].data()) + " = " + formatValue(records[i].value),
+                           keys[i].data()});
+    }
+    return entries;
+}
+
+// Prints the entries by category, each category in the order the library lists its members.
+void printGroups(const char* title, const std::vector<Entry>& entries, bool constants)
+{
+    std::printf("%s\n", title);
+    std::vector<int> categories;
+    for (const Entry& entry : entries) {
+        bool seen = false;
+        for (int category : categories) seen = seen || category == entry.category;
+        if (!seen) categories.push_back(entry.category);
+    }
+    for (int category : categories) {
+        std::printf("\n  %s\n", categoryTitle(category, constants));
+        for (const Entry& entry : entries) {
+            if (entry.category != category) continue;
+            const char* text = describeKey(entry.key);
+            std::string missing = "(no description for " + entry.key + ")";
+            std::printf("    %-30s %s\n", entry.label.c_str(), text ? text : missing.c_str());
+        }
+    }
+}
+
+// The user's functions (`constants` false) or constants as "head = body" lines.
+std::vector<std::string> userDefinitions(bool constants, std::size_t bodyCapacity)
+{
+    int count = constants ? qvGetNumConstants() : qvGetNumFunctions();
+    if (count <= 0) return {};
+    std::vector<char> heads(static_cast<std::size_t>(count) * QV_SLOT_SIZE, '\0');
+    std::vector<std::vector<char>> bodyBuffers(count, std::vector<char>(bodyCapacity + 1, '\0'));
+    std::vector<char*> bodies(count);
+    for (int i = 0; i < count; ++i) bodies[i] = bodyBuffers[i].data();
+    std::int32_t status = constants ? qvGetUserConstants(heads.data(), bodies.data())
+                                    : qvGetUserFunctions(heads.data(), bodies.data());
+    if (status != QV_OK) return {};
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) {
+        lines.push_back(std::string(&heads[static_cast<std::size_t>(i) * QV_SLOT_SIZE]) + " = " +
+                        bodies[i]);
+    }
+    return lines;
+}
+
+void printUserDefinitions(bool constants, std::size_t bodyCapacity)
+{
+    std::vector<std::string> lines = userDefinitions(constants, bodyCapacity);
+    if (lines.empty()) return;
+    std::printf("\n  %s\n", constants ? "User constants" : "User functions");
+    for (const std::string& line : lines) std::printf("    %s\n", line.c_str());
+}
+
+}  // namespace
+
+void printCatalogue(ListSelection selection, std::size_t bodyCapacity)
+{
+    if (selection != ListSelection::kConstants) {
+        printGroups("Functions", builtInFunctions(), false);
+        printUserDefinitions(false, bodyCapacity);
+    }
+    if (selection == ListSelection::kAll) std::printf("\n");
+    if (selection != ListSelection::kFunctions) {
+        printGroups("Constants", builtInConstants(), true);
+        printUserDefinitions(true, bodyCapacity);
+    }
+}
+
+}  // namespace zuzizi::calc

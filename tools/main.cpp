@@ -1,0 +1,243 @@
+// zuzizi: the command-line calculator, a host of the library's exports. Evaluates statements,
+// runs an interactive session, lists the catalogue, converts numerals and plots functions.
+#include <unistd.h>
+#include <zuzizi/zuzizi.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "catalogue.h"
+#include "definitions.h"
+#include "options.h"
+#include "plot.h"
+#include "session.h"
+#include "statements.h"
+#include "text.h"
+
+namespace zuzizi::calc {
+namespace {
+
+// The one pack of the calculator, declared before any user function can take its name.
+constexpr const char* kPack = "calculator";
+
+// Output buffers of the conversions, above the 65 and 33 bytes the library writes at most.
+constexpr std::size_t kConversionBuffer = 80;
+constexpr std::int32_t kDefaultWidth = 64;
+
+// Applies the angle, derivative and integration settings and the declarations, in that order.
+bool applySetup(const Options& options, Definitions& definitions)
+{
+    std::int32_t status = qvDeclarePack(0, kPack);
+    if (status != QV_OK) {
+        reportStatus(status, kPack);
+        return false;
+    }
+    if (options.radians && (status = qvSetAngleMode(0)) != QV_OK) {
+        reportStatus(status, "--radians");
+        return false;
+    }
+    if (const auto& d = options.derivative) {
+        status = qvSetDerivativeMethod(d->method, d->parameter, d->count);
+        if (status != QV_OK) {
+            reportStatus(status, d->text);
+            return false;
+        }
+    }
+    if (const auto& i = options.integration) {
+        status = qvSetIntegrationMethod(i->method, i->tolerance, i->count, i->extra);
+        if (status != QV_OK) {
+            reportStatus(status, i->text);
+            return false;
+        }
+    }
+    for (const Declaration& declaration : options.declarations) {
+        DefinitionChange change;
+        status = definitions.define(declaration.constant, declaration.text, change);
+        if (status != QV_OK) {
+            reportStatus(status, declaration.text);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads a whole file, or standard input for "-"; a read error (a directory, say) is reported.
+bool readSource(const std::string& path, std::string& text)
+{
+    bool standardInput = path == "-";
+    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    int error = errno;
+    bool read = file != nullptr;
+    if (read) {
+        char buffer[4096];
+        std::size_t count = 0;
+        while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+        error = errno;
+        read = std::ferror(file) == 0;
+        if (!standardInput) std::fclose(file);
+    }
+    if (!read) {
+        std::string name = standardInput ? "standard input" : path;
+        reportUsage("cannot read " + name + ": " + std::strerror(error != 0 ? error : EIO));
+    }
+    return read;
+}
+
+// Evaluates a statement text in the calculator's pack and prints the values through the target.
+int runText(const std::string& text, const Options& options)
+{
+    if (text.find('\0') != std::string::npos) {
+        reportUsage("the statements hold a NUL byte");
+        return kExitUsage;
+    }
+    std::vector<Statement> statements = splitStatements(text);
+    if (statements.empty()) return kExitSuccess;
+    std::int32_t status = qvAddExpression(0, kPack, joinStatements(statements).c_str());
+    if (status != QV_OK) {
+        std::size_t fault = locateTextFault(statements);
+        reportStatus(status, fault < statements.size() ? statements[fault].text : "");
+        return kExitFailure;
+    }
+    std::size_t last = statements.size() - 1;
+    if (options.target) {
+        std::size_t i = 0;
+        while (i < statements.size() && statements[i].name != *options.target) ++i;
+        if (i == statements.size()) {
+            reportStatus(QV_STATEMENT_NOT_FOUND, *options.target);
+            return kExitFailure;
+        }
+        last = i;
+    }
+    Outcome outcome = evaluateStatements(kPack, statements, last);
+    for (std::size_t i = 0; i < outcome.values.size(); ++i) {
+        printValue(statements[i].name, outcome.values[i]);
+    }
+    if (outcome.status == QV_OK) return kExitSuccess;
+    reportOutcome(outcome, statements);
+    return kExitFailure;
+}
+
+int runStatements(const Options& options, Definitions& definitions)
+{
+    std::string text;
+    if (options.statements) {
+        text = *options.statements;
+    } else if (options.input) {
+        if (!readSource(*options.input, text)) return kExitUsage;
+    } else if (isatty(STDIN_FILENO) == 1) {
+        if (options.target) {
+            reportUsage("-t needs statements, as an argument or with -i");
+            return kExitUsage;
+        }
+        return runSession(kPack, definitions, options.radians);
+    } else if (!readSource("-", text)) {
+        return kExitUsage;
+    }
+    return runText(text, options);
+}
+
+int runList(const Options& options, const Definitions& definitions)
+{
+    ListSelection selection = ListSelection::kAll;
+    if (options.operands.size() == 1 && options.operands[0] == "functions") {
+        selection = ListSelection::kFunctions;
+    } else if (options.operands.size() == 1 && options.operands[0] == "constants") {
+        selection = ListSelection::kConstants;
+    } else if (!options.operands.empty()) {
+        reportUsage("list takes 'functions' or 'constants'");
+        return kExitUsage;
+    }
+    printCatalogue(selection, definitions.bodyCapacity());
+    return kExitSuccess;
+}
+
+int runBase(const Options& options)
+{
+    const std::vector<std::string>& operands = options.operands;
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    std::int32_t width = kDefaultWidth;
+    if (operands.size() < 3 || operands.size() > 4 || !parseInteger(operands[1], from) ||
+        !parseInteger(operands[2], to) ||
+        (operands.size() == 4 && !parseInteger(operands[3], width))) {
+        reportUsage("base needs NUMERAL FROM TO [WIDTH], the bases and width whole numbers");
+        return kExitUsage;
+    }
+    char output[kConversionBuffer] = {};
+    std::int32_t status = qvBaseNumConvers(operands[0].c_str(), from, output, to, width);
+    if (status != QV_OK) {
+        reportStatus(status, operands[0]);
+        return kExitFailure;
+    }
+    std::printf("%s\n", output);
+    return kExitSuccess;
+}
+
+int runGray(const Options& options)
+{
+    std::int32_t base = 0;
+    if (options.operands.size() != 2 || !parseInteger(options.operands[1], base)) {
+        reportUsage("gray needs NUMERAL BASE, the base a whole number");
+        return kExitUsage;
+    }
+    char output[kConversionBuffer] = {};
+    std::int32_t status =
+        qvGrayConversion(options.operands[0].c_str(), output, base, options.inverse ? -1 : 0);
+    if (status != QV_OK) {
+        reportStatus(status, options.operands[0]);
+        return kExitFailure;
+    }
+    std::printf("%s\n", output);
+    return kExitSuccess;
+}
+
+int run(const Options& options)
+{
+    switch (options.command) {
+        case Command::kHelp:
+            std::fputs(helpText(), stdout);
+            return kExitSuccess;
+        case Command::kVersion:
+            std::printf("zuzizi %s\n", ZUZIZI_VERSION);
+            return kExitSuccess;
+        case Command::kBase:
+            return runBase(options);
+        case Command::kGray:
+            return runGray(options);
+        default:
+            break;
+    }
+    Definitions definitions;
+    if (!applySetup(options, definitions)) return kExitFailure;
+    switch (options.command) {
+        case Command::kList:
+            return runList(options, definitions);
+        case Command::kPlot:
+            return runPlot(options, kPack);
+        default:
+            return runStatements(options, definitions);
+    }
+}
+
+}  // namespace
+}  // namespace zuzizi::calc
+
+int main(int argc, char** argv)
+{
+    using namespace zuzizi::calc;
+    Options options;
+    std::string error;
+    if (!parseOptions(argc, argv, options, error)) {
+        reportUsage(error);
+        return kExitUsage;
+    }
+    int status = run(options);
+    std::fflush(stdout);
+    // A stopped evaluation that ignored the stop still runs on the worker: leave without
+    // unloading the library under it.
+    if (qvGetNumPacks() < 0) std::_Exit(status);
+    return status;
+}

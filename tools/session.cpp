@@ -1,0 +1,225 @@
+// The interactive session: statements typed line by line accumulate in one pack.
+#include "session.h"
+
+#include <zuzizi/zuzizi.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "catalogue.h"
+#include "line_reader.h"
+#include "statements.h"
+#include "text.h"
+
+namespace zuzizi::calc {
+namespace {
+
+const char kSessionHelp[] =
+    "Type statements such as 'a = 2; b = a^2 + sin(30)'; each line prints the values it\n"
+    "changed. Giving a known name a new expression replaces it. Commands:\n"
+    "  :fn f(x,y)=BODY      declare a user function (again with the same head: new body)\n"
+    "  :const c=BODY        declare a user constant (again: new body)\n"
+    "  :list [functions|constants]   the catalogue and the user definitions\n"
+    "  :deg, :rad           circular functions in degrees or radians\n"
+    "  :show                every statement and its value\n"
+    "  :help                this text\n"
+    "  :quit                end the session (or Ctrl-D)\n"
+    "Ctrl-C stops a long evaluation.\n";
+
+class Session {
+public:
+    Session(std::string pack, Definitions& definitions, bool radians)
+        : pack_(std::move(pack)), definitions_(definitions), radians_(radians)
+    {
+    }
+
+    // Handles one line; false when the session ends.
+    bool handle(std::string_view line)
+    {
+        line = trimBlanks(line);
+        if (line.empty()) return true;
+        if (line.front() == ':') return command(line.substr(1));
+        statements(line);
+        return true;
+    }
+
+private:
+    std::optional<std::size_t> indexOf(std::string_view name) const
+    {
+        for (std::size_t i = 0; i < statements_.size(); ++i) {
+            if (statements_[i].name == name) return i;
+        }
+        return std::nullopt;
+    }
+
+    // Evaluates the whole pack and prints the values that differ from the last ones shown, and
+    // those of `shown` in any case. False, with the failure reported, when the evaluation fails.
+    bool refresh(const std::vector<Statement>& shown)
+    {
+        if (statements_.empty()) return true;
+        Outcome outcome = evaluateStatements(pack_, statements_, statements_.size() - 1);
+        if (outcome.status != QV_OK) {
+            reportOutcome(outcome, statements_);
+            return false;
+        }
+        for (std::size_t i = 0; i < statements_.size(); ++i) {
+            double value = outcome.values[i];
+            bool asked = std::any_of(shown.begin(), shown.end(), [&](const Statement& s) {
+                return s.name == statements_[i].name;
+            });
+            bool changed = !values_[i] || std::bit_cast<std::uint64_t>(*values_[i]) !=
+                                              std::bit_cast<std::uint64_t>(value);
+            if (asked || changed) printValue(statements_[i].name, value);
+            values_[i] = value;
+        }
+        return true;
+    }
+
+    void reportTextFault(std::int32_t status, const std::vector<Statement>& offered)
+    {
+        std::size_t fault = locateTextFault(offered);
+        reportStatus(status, fault < offered.size() ? offered[fault].text : "");
+    }
+
+    // Known names get their new text with qvSetExpression, new ones are appended; when the
+    // evaluation then fails, both are taken back.
+    void statements(std::string_view line)
+    {
+        std::vector<Statement> offered = splitStatements(line);
+        std::vector<Statement> changed;
+        std::vector<Statement> before;
+        std::vector<Statement> fresh;
+        for (const Statement& statement : offered) {
+            std::optional<std::size_t> known = indexOf(statement.name);
+            if (known) {
+                changed.push_back(statement);
+                before.push_back(statements_[*known]);
+            } else {
+                fresh.push_back(statement);
+            }
+        }
+        const char* pack = pack_.c_str();
+        std::int32_t status = QV_OK;
+        if (!changed.empty()) status = qvSetExpression(0, pack, joinStatements(changed).c_str());
+        if (status != QV_OK) return reportTextFault(status, changed);
+        if (!fresh.empty()) status = qvAddExpression(0, pack, joinStatements(fresh).c_str());
+        if (status != QV_OK) {
+            if (!changed.empty()) (void)qvSetExpression(0, pack, joinStatements(before).c_str());
+            return reportTextFault(status, fresh);
+        }
+        std::vector<Statement> savedStatements = statements_;
+        std::vector<std::optional<double>> savedValues = values_;
+        for (const Statement& statement : changed) {
+            statements_[*indexOf(statement.name)] = statement;
+        }
+        for (const Statement& statement : fresh) {
+            statements_.push_back(statement);
+            values_.emplace_back();
+        }
+        if (refresh(offered)) return;
+        for (const Statement& statement : fresh) {
+            (void)qvDeleteExpression(0, pack, statement.name.c_str());
+        }
+        if (!changed.empty()) (void)qvSetExpression(0, pack, joinStatements(before).c_str());
+        statements_ = std::move(savedStatements);
+        values_ = std::move(savedValues);
+    }
+
+    void define(bool constant, std::string_view text)
+    {
+        if (text.empty()) {
+            reportProblem(constant ? ":const needs a declaration such as c=2*PI"
+                                   : ":fn needs a declaration such as f(x)=x^2");
+            return;
+        }
+        DefinitionChange change;
+        std::int32_t status = definitions_.define(constant, text, change);
+        if (status != QV_OK) return reportStatus(status, text);
+        if (!refresh({})) definitions_.revert(change);
+    }
+
+    void setAngleMode(bool radians)
+    {
+        std::int32_t status = qvSetAngleMode(radians ? 0 : 1);
+        if (status != QV_OK) return reportStatus(status, "");
+        bool previous = radians_;
+        radians_ = radians;
+        if (refresh({})) return;
+        (void)qvSetAngleMode(previous ? 0 : 1);
+        radians_ = previous;
+    }
+
+    void list(std::string_view which)
+    {
+        if (which.empty()) return printCatalogue(ListSelection::kAll, definitions_.bodyCapacity());
+        if (which == "functions") {
+            return printCatalogue(ListSelection::kFunctions, definitions_.bodyCapacity());
+        }
+        if (which == "constants") {
+            return printCatalogue(ListSelection::kConstants, definitions_.bodyCapacity());
+        }
+        reportProblem(":list takes 'functions' or 'constants'");
+    }
+
+    void show() const
+    {
+        for (std::size_t i = 0; i < statements_.size(); ++i) {
+            if (values_[i]) printValue(statements_[i].name, *values_[i]);
+        }
+    }
+
+    bool command(std::string_view line)
+    {
+        std::size_t blank = line.find_first_of(" \t");
+        std::string_view word = line.substr(0, blank);
+        std::string_view argument =
+            blank == std::string_view::npos ? std::string_view() : trimBlanks(line.substr(blank));
+        if (word == "quit" || word == "q" || word == "exit") return false;
+        if (word == "fn" || word == "function") {
+            define(false, argument);
+        } else if (word == "const" || word == "constant") {
+            define(true, argument);
+        } else if (word == "list") {
+            list(argument);
+        } else if (word == "deg" || word == "degrees" || word == "rad" || word == "radians") {
+            setAngleMode(word.front() == 'r');
+        } else if (word == "show") {
+            show();
+        } else if (word == "help") {
+            std::fputs(kSessionHelp, stdout);
+        } else {
+            reportProblem("unknown command ':" + std::string(word) + "'; :help lists the commands");
+        }
+        return true;
+    }
+
+    std::string pack_;
+    Definitions& definitions_;
+    bool radians_;
+    std::vector<Statement> statements_;
+    std::vector<std::optional<double>> values_;  // the values last shown, one per statement
+};
+
+}  // namespace
+
+int runSession(const std::string& pack, Definitions& definitions, bool radians)
+{
+    std::printf("zuzizi %s: type statements, :help for help, :quit to end.\n", ZUZIZI_VERSION);
+    Session session(pack, definitions, radians);
+    LineReader reader;
+    std::string line;
+    while (reader.read("> ", line)) {
+        if (!trimBlanks(line).empty()) reader.remember(line);
+        if (!session.handle(line)) return kExitSuccess;
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+    return kExitSuccess;
+}
+
+}  // namespace zuzizi::calc

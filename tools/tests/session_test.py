@@ -1,0 +1,171 @@
+"""The interactive session and Ctrl-C, driven through a pseudo-terminal."""
+import os
+import pty
+import re
+import select
+import signal
+import termios
+import time
+import unittest
+
+from support import CALCULATOR, error, usage
+
+PROMPT = b"\n> "
+LONG_INTEGRAL = ["--integral", "trapezoid,2.3e-15,60", "-f", "f(x)=sgn(x-1/3)"]
+ESCAPE = re.compile(r"\x1b\[[0-9;?]*[A-Za-z]|\x1b[=>]")
+WAIT = 60  # seconds before a missing answer counts as a hang
+
+
+class Terminal:
+    """The calculator on a pseudo-terminal: standard input, output and error all the terminal."""
+
+    def __init__(self, args):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.environ["TERM"] = "dumb"
+            os.execv(CALCULATOR, [CALCULATOR, *args])
+        self.seen = b""
+
+    def expect(self, token):
+        """Reads until `token` shows; gives everything read up to and including it."""
+        deadline = time.monotonic() + WAIT
+        while token not in self.seen:
+            remaining = deadline - time.monotonic()
+            ready, _, _ = select.select([self.fd], [], [], max(0.0, remaining))
+            if not ready:
+                raise AssertionError("no %r in %r" % (token, self.seen))
+            try:
+                chunk = os.read(self.fd, 4096)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                raise AssertionError("end of output before %r in %r" % (token, self.seen))
+            self.seen += chunk
+        end = self.seen.index(token) + len(token)
+        taken, self.seen = self.seen[:end], self.seen[end:]
+        return taken
+
+    def type(self, text):
+        """Types once the line editor reads the keys itself (the terminal out of canonical mode),
+        so that the terminal does not echo them as well; a reader without line editing never
+        leaves canonical mode, and then the terminal's echo is the only one."""
+        deadline = time.monotonic() + 2
+        while termios.tcgetattr(self.fd)[3] & termios.ICANON and time.monotonic() < deadline:
+            time.sleep(0.01)
+        os.write(self.fd, text)
+
+    def send(self, line):
+        """Types a line and gives what it printed, without its echo and the next prompt."""
+        self.type(line.encode() + b"\r")
+        answer = self.expect(PROMPT)[: -len(PROMPT) + 1]
+        text = ESCAPE.sub("", answer.decode()).replace("\r\n", "\n").replace("\r", "")
+        echo, _, printed = text.partition("\n")
+        assert echo.endswith(line), (echo, line)
+        return printed
+
+    def finish(self):
+        """Waits for the end of the program; gives the output not yet read and the exit status."""
+        try:
+            while chunk := os.read(self.fd, 4096):
+                self.seen += chunk
+        except OSError:
+            pass
+        _, status = os.waitpid(self.pid, 0)
+        os.close(self.fd)
+        return self.seen.replace(b"\r", b"").decode(), os.waitstatus_to_exitcode(status)
+
+    def kill(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        except ChildProcessError:
+            pass
+        os.close(self.fd)
+
+
+# (line typed, what it prints): values that a line changes, reports, rolled-back failures.
+SESSION = [
+    ("a = 2; b = a^2 + sin(30)", lambda: "a = 2\nb = 4.5\n"),
+    ("a = 3", lambda: "a = 3\nb = 9.5\n"),
+    ("", lambda: ""),
+    ("d = 1/0", lambda: error(1027, "d = 1/0")),
+    ("a = (1", lambda: error(771, "a = (1")),
+    (":show", lambda: "a = 3\nb = 9.5\n"),
+    (":rad", lambda: "b = 8.01196837590714\n"),
+    (":deg", lambda: "b = 9.5\n"),
+    (":fn g(x)=x*2", lambda: ""),
+    ("e = g(a)", lambda: "e = 6\n"),
+    (":fn g(x) = x*3", lambda: "e = 9\n"),
+    (":fn g(x)=x/0", lambda: error(1027, "e = g(a)")),
+    ("a = 4", lambda: "a = 4\nb = 16.5\ne = 12\n"),
+    (":const k=10", lambda: ""),
+    ("f = k + 1; a = 1", lambda: "a = 1\nb = 1.5\ne = 3\nf = 11\n"),
+    (":fn k(x)=x", lambda: error(256, "k(x)=x")),
+    (":bogus", lambda: "zuzizi: unknown command ':bogus'; :help lists the commands\n"),
+]
+
+
+class Session(unittest.TestCase):
+    def test_lines_accumulate_in_one_pack(self):
+        terminal = Terminal([])
+        try:
+            terminal.expect(PROMPT)
+            for line, printed in SESSION:
+                with self.subTest(line=line):
+                    self.assertEqual(terminal.send(line), printed())
+            listing = terminal.send(":list constants")
+            self.assertIn("PI = 3.14159265358979", listing)
+            self.assertIn("\n  User constants\n    k = 10\n", listing)
+            self.assertIn(":quit", terminal.send(":help"))
+            terminal.type(b":quit\r")
+            self.assertEqual(terminal.finish()[1], 0)
+        except BaseException:
+            terminal.kill()
+            raise
+
+    def test_ctrl_c_stops_an_evaluation_or_a_line_and_the_session_goes_on(self):
+        terminal = Terminal(LONG_INTEGRAL)
+        try:
+            terminal.expect(PROMPT)
+            self.assertEqual(terminal.send("a = 1"), "a = 1\n")
+            terminal.type(b"i = f$(0, 1)\r")
+            terminal.expect(b"evaluating...")
+            os.write(terminal.fd, b"\x03")
+            self.assertIn(error(3).encode(), terminal.expect(PROMPT).replace(b"\r", b""))
+            self.assertEqual(terminal.send(":show"), "a = 1\n")
+            self.assertEqual(terminal.send("z = a + 1"), "z = 2\n")
+            # At the prompt, Ctrl-C abandons the line being typed.
+            terminal.type(b"y = 1/0")
+            terminal.expect(b"y = 1/0")
+            os.write(terminal.fd, b"\x03")
+            terminal.expect(PROMPT)
+            self.assertEqual(terminal.send("y = 3"), "y = 3\n")
+            terminal.type(b"\x04")
+            self.assertEqual(terminal.finish()[1], 0)
+        except BaseException:
+            terminal.kill()
+            raise
+
+    def test_target_needs_statements(self):
+        output, status = Terminal(["-t", "a"]).finish()
+        self.assertEqual(output, usage("-t needs statements, as an argument or with -i"))
+        self.assertEqual(status, 2)
+
+
+class Stop(unittest.TestCase):
+    def test_ctrl_c_reports_the_stop(self):
+        terminal = Terminal([*LONG_INTEGRAL, "a = 1; i = f$(0, 1)"])
+        try:
+            terminal.expect(b"evaluating...")
+            os.write(terminal.fd, b"\x03")
+            output, status = terminal.finish()
+            self.assertIn(error(3), output)
+            self.assertNotIn("i = ", output)
+            self.assertEqual(status, 1)
+        except BaseException:
+            terminal.kill()
+            raise
+
+
+if __name__ == "__main__":
+    unittest.main()
