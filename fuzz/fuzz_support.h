@@ -15,6 +15,7 @@
 
 #include "api/context.h"
 #include "api/platform.h"
+#include "builtins/elementary.h"
 #include "builtins/gamma_beta.h"
 #include "workspace/pack.h"
 #include "workspace/packs.h"
@@ -53,6 +54,29 @@ inline double boundedDigamma(double x, ErrorCode& status)
     return builtinDigamma(x, status);
 }
 
+// The platform's jn and yn run a recurrence of one step per order when the argument is beyond it:
+// seconds for an order near 10^9, again out of reach of the stop flag. The fuzz programs refuse
+// orders above kBesselFuzzBound there (as not a number) and pass everything else on.
+inline constexpr double kBesselFuzzBound = 1e5;
+
+inline bool slowBessel(double x, std::int32_t n)
+{
+    const double order = std::fabs(static_cast<double>(n));
+    return order > kBesselFuzzBound && !(std::fabs(x) <= order / 8.0);
+}
+
+inline double boundedBesselj(double x, std::int32_t n, ErrorCode& status)
+{
+    if (slowBessel(x, n)) return builtinFailure(ErrorCode::kNotANumber, status);
+    return builtinBesselj(x, n, status);
+}
+
+inline double boundedBessely(double x, std::int32_t n, ErrorCode& status)
+{
+    if (slowBessel(x, n)) return builtinFailure(ErrorCode::kNotANumber, status);
+    return builtinBessely(x, n, status);
+}
+
 // Starts the library once per process and applies the modest settings.
 inline void startLibrary()
 {
@@ -61,6 +85,11 @@ inline void startLibrary()
         Symbol* digamma = context().builtIns.find("digamma");
         if (digamma == nullptr) std::abort();
         digamma->value = BuiltInFn1{boundedDigamma};
+        Symbol* besselj = context().builtIns.find("besselj");
+        Symbol* bessely = context().builtIns.find("bessely");
+        if (besselj == nullptr || bessely == nullptr) std::abort();
+        besselj->value = BuiltInFnRealInt{boundedBesselj};
+        bessely->value = BuiltInFnRealInt{boundedBessely};
         for (std::int32_t method = 2; method >= 0; --method) {
             if (qvSetIntegrationMethod(method, 1e-5, kIntegrationStages, 4) != 0) std::abort();
         }
