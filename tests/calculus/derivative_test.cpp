@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "api/context.h"
-#include "support/settings_scope.h"
+#include "support/calculus_fixture.h"
 #include "zuzizi/zuzizi.h"
 
 namespace zuzizi {
@@ -86,7 +86,7 @@ Symbol twoArguments(const char* name, BuiltInFn2 fn)
     return {name, TokenKind::FNCT2, fn};
 }
 
-class Derivative : public ::testing::Test {
+class Derivative : public CalculusFixture {
 protected:
     void SetUp() override { gPoints.clear(); }
 
@@ -100,22 +100,10 @@ protected:
 
     ErrorCode run(const Symbol& function, std::vector<double> at)
     {
-        ErrorCode status = ErrorCode::kOk;
-        result_ = kUntouched;
-        if (differentiate(functionPacks_, function, at, result_, status)) {
-            EXPECT_EQ(toInt(status), 0);
-        } else {
-            EXPECT_EQ(result_, kUntouched) << "a failure wrote a result";
-        }
-        return status;
+        return runChecked([&](double& result, ErrorCode& status) {
+            return differentiate(functionPacks_, function, at, result, status);
+        });
     }
-
-    static constexpr double kUntouched = -12345.0;
-    PackList functionPacks_;
-    double result_ = kUntouched;
-
-private:
-    SettingsScope settings_;
 };
 
 struct MethodCase {

@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "api/context.h"
-#include "support/settings_scope.h"
+#include "support/calculus_fixture.h"
 #include "zuzizi/zuzizi.h"
 
 namespace zuzizi {
@@ -69,7 +69,7 @@ long evaluationsThrough(int stage)
     return stage < 1 ? 0 : 1L + (1L << (stage - 1));
 }
 
-class Integral : public ::testing::Test {
+class Integral : public CalculusFixture {
 protected:
     void SetUp() override { gEvaluations = 0; }
 
@@ -87,22 +87,10 @@ protected:
 
     ErrorCode run(const Symbol& function, double lower, double upper)
     {
-        ErrorCode status = ErrorCode::kOk;
-        result_ = kUntouched;
-        if (integrate(functionPacks_, function, lower, upper, result_, status)) {
-            EXPECT_EQ(toInt(status), 0);
-        } else {
-            EXPECT_EQ(result_, kUntouched) << "a failure wrote a result";
-        }
-        return status;
+        return runChecked([&](double& result, ErrorCode& status) {
+            return integrate(functionPacks_, function, lower, upper, result, status);
+        });
     }
-
-    static constexpr double kUntouched = -12345.0;
-    PackList functionPacks_;
-    double result_ = kUntouched;
-
-private:
-    SettingsScope settings_;
 };
 
 struct AcceptCase {
