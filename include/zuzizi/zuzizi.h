@@ -92,6 +92,7 @@ enum {
     QV_TOO_MANY_PARAMETERS = 1319,
     QV_FUNCTION_IN_USE = 1320,
     QV_SYNTAX_ERROR_AT_COMMA = 1321,
+    QV_BAD_HOST_FUNCTION = 1322,
     QV_BASE_OUT_OF_RANGE = 1360,
     QV_DIGIT_NOT_IN_BASE = 1361,
     QV_NO_DIGITS = 1362,
@@ -220,6 +221,36 @@ QV_API int32_t qvGetNumConstants(void);
  * bodies[i] the body, for qvGetNumConstants() constants; the caller sizes each body buffer for its
  * body. Returns 0, or QV_BUSY while an evaluation runs. */
 QV_API int32_t qvGetUserConstants(char* heads, char** bodies);
+
+/* Host functions: native functions of the host, used in expressions exactly like user functions
+ * of the same parameter count (0 to 3): `h` (used bare), `h(x)`, `h(x,y,z)`, `h'(x)`, `h'(x,y)`
+ * (mixed second derivative), `h$(a,b)`, also inside user-function bodies. The function receives
+ * the argument values as computed (count of them), the userData given at declaration, and a status
+ * that starts at 0.
+ * - A nonzero status it sets ends the evaluation with that status, unchanged. Use codes from 65536
+ *   up: the catalogue above never does. Do not set 3 (QV_STOPPED): the library takes it for a stop
+ *   request, and an evaluation that ends with it makes no callback.
+ * - A result that is not finite fails as any operation's does (1024, 1025, 1026).
+ * - It runs on the evaluation thread while the library is busy: it must not call any export other
+ *   than the read-only ones (qvGetStatusText, qvGetNumFunctions, qvGetUserFunctions and the
+ *   built-in catalogue); every other export returns QV_BUSY there and changes nothing, and
+ *   qvStopEvaluation would wait for the very thread that calls it. It must not throw or unwind
+ *   through the library, and it may be called many times per evaluation (derivatives, integrals).
+ * qvDeclareHostFunction checks, in this order: QV_BUSY; QV_BAD_HOST_FUNCTION (1322) for a null
+ * function or a count outside 0..3; the name rule (768, 17, 18, 16: a built-in's name is
+ * reserved); QV_IDENTITY_TAKEN (256) when a pack, user function, user constant or host function
+ * has the name; QV_USER_FUNCTION_NAME (769) when a user function has a parameter of that name. The
+ * library keeps function and userData until the host function is deleted, all packs are released
+ * at shut-down or the library is unloaded. Host functions are neither counted nor listed with the
+ * user functions and constants, and qvDeleteAllFunctions leaves them; qvSetFunction,
+ * qvSetConstant and qvDeleteFunction answer QV_PACK_NOT_FOUND for their names.
+ * qvDeleteHostFunction: QV_PACK_NOT_FOUND (257) when no host function has the name,
+ * QV_FUNCTION_IN_USE (1320) when a user function or constant calls it. */
+typedef double (*QvHostFunction)(const double* arguments, int32_t count, void* userData,
+                                 int32_t* status);
+QV_API int32_t qvDeclareHostFunction(const char* name, int32_t parameterCount,
+                                     QvHostFunction function, void* userData);
+QV_API int32_t qvDeleteHostFunction(const char* name);
 
 /* Built-in catalogue; these never look at the busy state. */
 QV_API int32_t qvGetNumBuiltInFunctions(void);

@@ -82,6 +82,7 @@ enum class [[nodiscard]] ErrorCode : std::int32_t {
     kTooManyParameters = 1319,
     kFunctionInUse = 1320,
     kSyntaxErrorAtComma = 1321,
+    kBadHostFunction = 1322,
 
     kBaseOutOfRange = 1360,
     kDigitNotInBase = 1361,

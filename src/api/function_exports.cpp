@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/guard.h"
+#include "workspace/host_functions.h"
 #include "workspace/packs.h"
 #include "workspace/user_functions.h"
 #include "zuzizi/zuzizi.h"
@@ -15,6 +16,17 @@ ErrorCode declare(Workspace& workspace, std::string_view declaration, PackKind k
     ErrorCode status = ErrorCode::kOk;
     (void)declareUserFunction(workspace.packs, workspace.functionPacks, declaration, kind, status);
     return status;
+}
+
+// The exports that change one user function or constant by name leave host functions alone: to
+// them a host function's name is no user function's.
+template <class Operation>
+ErrorCode unlessHostFunction(Workspace& workspace, const char* name, Operation&& operation)
+{
+    if (findHostFunction(workspace.functionPacks, hostString(name)) != nullptr) {
+        return ErrorCode::kPackNotFound;
+    }
+    return operation();
 }
 
 // The listings that do not look at the busy flag read only names and bodies, which an evaluation
@@ -56,10 +68,12 @@ QV_API int32_t qvDeclareConstant(const char* declaration)
 QV_API int32_t qvSetFunction(const char* name, const char* body)
 {
     return zuzizi::runGuarded([&](Workspace& workspace) {
-        ErrorCode status = ErrorCode::kOk;
-        (void)zuzizi::setUserFunctionBody(workspace.functionPacks, zuzizi::hostString(name),
-                                          zuzizi::hostString(body), status);
-        return status;
+        return zuzizi::unlessHostFunction(workspace, name, [&] {
+            ErrorCode status = ErrorCode::kOk;
+            (void)zuzizi::setUserFunctionBody(workspace.functionPacks, zuzizi::hostString(name),
+                                              zuzizi::hostString(body), status);
+            return status;
+        });
     });
 }
 
@@ -69,10 +83,12 @@ QV_API int32_t qvSetConstantExpression(const char* name, const char* body)
 QV_API int32_t qvSetConstant(const char* name, double value)
 {
     return zuzizi::runGuarded([&](Workspace& workspace) {
-        ErrorCode status = ErrorCode::kOk;
-        (void)zuzizi::setUserConstantValue(workspace.functionPacks, zuzizi::hostString(name), value,
-                                           status);
-        return status;
+        return zuzizi::unlessHostFunction(workspace, name, [&] {
+            ErrorCode status = ErrorCode::kOk;
+            (void)zuzizi::setUserConstantValue(workspace.functionPacks, zuzizi::hostString(name),
+                                               value, status);
+            return status;
+        });
     });
 }
 
@@ -80,10 +96,12 @@ QV_API int32_t qvSetConstant(const char* name, double value)
 QV_API int32_t qvDeleteFunction(const char* name)
 {
     return zuzizi::runGuarded([&](Workspace& workspace) {
-        ErrorCode status = ErrorCode::kOk;
-        (void)zuzizi::deleteUserFunction(workspace.packs, workspace.functionPacks,
-                                         zuzizi::hostString(name), status);
-        return status;
+        return zuzizi::unlessHostFunction(workspace, name, [&] {
+            ErrorCode status = ErrorCode::kOk;
+            (void)zuzizi::deleteUserFunction(workspace.packs, workspace.functionPacks,
+                                             zuzizi::hostString(name), status);
+            return status;
+        });
     });
 }
 

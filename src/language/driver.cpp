@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 
+#include "language/actions.h"
 #include "language/parser.h"
 #include "workspace/dependency_check.h"
 #include "workspace/number_text.h"
@@ -70,6 +71,21 @@ bool writeArguments(Pack& function, std::span<const double> arguments, ErrorCode
         NumberBuffer buffer;
         if (!setExpressionText(*parameter, formatNumber(argument, buffer), status)) return false;
     }
+    return true;
+}
+
+// Calls the host function bound to `function` with the arguments as they are. The host's nonzero
+// status ends the call unchanged; a value that is not finite fails as any operation's does.
+bool callHostFunction(const Pack& function, std::span<const double> arguments, double& result,
+                      ErrorCode& status) noexcept
+{
+    const HostBinding& host = function.host;
+    std::int32_t hostStatus = 0;
+    const double value = host.function(arguments.data(), static_cast<std::int32_t>(arguments.size()),
+                                       host.userData, &hostStatus);
+    status = hostStatus != 0 ? static_cast<ErrorCode>(hostStatus) : checkFinite(value);
+    if (status != ErrorCode::kOk) return false;
+    result = value;
     return true;
 }
 
@@ -144,6 +160,9 @@ bool callUserFunction(PackList& functionPacks, std::string_view name,
     if (function == nullptr) {
         status = ErrorCode::kPackNotFound;
         return false;
+    }
+    if (function->kind == PackKind::kHostFunction) {
+        return callHostFunction(*function, arguments, result, status);
     }
     if (!writeArguments(*function, arguments, status)) return false;
     if (!evaluatePack(*function, functionPacks, kResultName, status)) return false;

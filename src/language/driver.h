@@ -38,9 +38,10 @@ inline constexpr std::size_t kStackReserve = std::size_t{1} << 20;
 
 // Evaluates the user function or user constant `name` (its internal pack in `functionPacks`) at
 // `arguments` (0 to 3 values, written into its first statements as "%.15G" text) and stores the
-// body's value in `result`. No such function: kPackNotFound; a missing parameter or body
-// statement: kStatementNotFound; nesting too deep or no room for a text: kOutOfMemory. Codes of the
-// nested parse pass through unchanged.
+// body's value in `result`. A host function is called instead with the exact `arguments`: its
+// nonzero status, or the code of a value that is not finite, is the call's. No such function:
+// kPackNotFound; a missing parameter or body statement: kStatementNotFound; nesting too deep or no
+// room for a text: kOutOfMemory. Codes of the nested parse pass through unchanged.
 [[nodiscard]] bool callUserFunction(PackList& functionPacks, std::string_view name,
                                     std::span<const double> arguments, double& result,
                                     ErrorCode& status) noexcept;

@@ -14,6 +14,18 @@ enum class PackKind : std::int32_t {
     kHost = 0,      // declared by the host, or a scratch pack
     kFunction = 1,  // internal pack of a user function
     kConstant = 2,  // internal pack of a user constant
+    kHostFunction = 3,  // internal pack of a host function: no statements, a HostBinding
+};
+
+// A host function as the host declared it; the signature is the public QvHostFunction's.
+using HostFunctionPointer = double (*)(const double* arguments, std::int32_t count,
+                                       void* userData, std::int32_t* status);
+
+// What calling a host function needs; empty in every other pack.
+struct HostBinding {
+    HostFunctionPointer function = nullptr;
+    void* userData = nullptr;  // the host's, passed back unchanged
+    std::int32_t parameterCount = 0;
 };
 
 // One statement `name=text`; `value` is what the last evaluation (or an initial value) gave it.
@@ -30,6 +42,7 @@ struct Pack {
     bool isNamed = false;
     std::list<Expression> expressions;  // in order; addresses stay valid until erased
     SymbolTable symbols;  // variables, and one symbol per user function and user constant
+    HostBinding host;     // set in the pack of a host function only
 };
 
 using PackList = std::list<Pack>;
