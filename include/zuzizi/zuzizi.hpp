@@ -1,0 +1,470 @@
+// QV-Zuzizi: header-only C++17 interface over the C exports of zuzizi.h.
+//
+// - Every failing status becomes a zuzizi::Error carrying the code and qvGetStatusText's sentence.
+// - zuzizi::Pack declares a pack in its constructor and deletes it in its destructor.
+// - Pack::evaluate blocks until the evaluation's report, stopping it after an optional timeout;
+//   Pack::evaluateAsync returns a std::future<int> of the status instead.
+// - zuzizi::HostFunction makes any callable of 0 to 3 doubles, captures included, a function of
+//   the expression language for as long as the object lives.
+//
+// The library has one workspace and one evaluation at a time per process, so these objects share
+// it: an evaluation another thread starts meanwhile is refused with QV_BUSY (an Error). Evaluate
+// neither from inside a host function nor from an evaluation callback; both run while an
+// evaluation is reported, and waiting there would wait for itself.
+//
+//     zuzizi::HostFunction scale("scale", [factor](double x) { return factor * x; });
+//     zuzizi::Pack pack("P");
+//     pack.add("a = 2; r = scale(a) + sin(30)");
+//     pack.evaluate("r");
+//     double r = pack.value("r");
+#ifndef ZUZIZI_ZUZIZI_HPP
+#define ZUZIZI_ZUZIZI_HPP
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "zuzizi/zuzizi.h"
+
+namespace zuzizi {
+
+// Statuses from here up belong to the host: the library's catalogue never uses them.
+inline constexpr std::int32_t kFirstHostStatus = 65536;
+
+// The status an exception escaping a host function's callable becomes, unless it is an Error with
+// a code of its own.
+inline constexpr std::int32_t kHostExceptionStatus = kFirstHostStatus;
+
+// A nonzero status of the library (or of a host function): code() and the library's sentence.
+class Error : public std::runtime_error {
+public:
+    explicit Error(std::int32_t code) : std::runtime_error(qvGetStatusText(code)), code_(code) {}
+
+    [[nodiscard]] std::int32_t code() const noexcept { return code_; }
+
+private:
+    std::int32_t code_;
+};
+
+// Throws Error for any status but QV_OK.
+inline void check(std::int32_t status)
+{
+    if (status != QV_OK) throw Error(status);
+}
+
+namespace detail {
+
+// The one receiver of evaluation reports: the library calls one plain function per evaluation,
+// without a pointer of the host's, and runs one evaluation at a time.
+class Reports {
+public:
+    // Makes `promise` the receiver of the next report. A report still owed by a worker that
+    // outlasted a stop is let in first, so that it is not taken for the new evaluation's.
+    // Throws Error(QV_BUSY) while an evaluation started here still owes its report.
+    void expect(std::shared_ptr<std::promise<int>> promise)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (pending_ != nullptr) throw Error(QV_BUSY);
+        if (lateReportPossible_ && qvGetNumPacks() >= 0) {
+            // Nothing comes when the worker ended inside a numerical loop: the wait is bounded.
+            arrived_.wait_for(lock, std::chrono::milliseconds(500), [this] { return lateSeen_; });
+            lateReportPossible_ = false;
+        }
+        lateSeen_ = false;
+        pending_ = std::move(promise);
+    }
+
+    // Forgets `promise` when its evaluation did not start.
+    void withdraw(const std::shared_ptr<std::promise<int>>& promise)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pending_ == promise) pending_.reset();
+    }
+
+    void deliver(std::int32_t status)
+    {
+        std::shared_ptr<std::promise<int>> receiver;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            receiver = std::move(pending_);
+            pending_.reset();
+            if (receiver == nullptr) lateSeen_ = true;
+        }
+        if (receiver != nullptr) receiver->set_value(status);
+        arrived_.notify_all();
+    }
+
+    // Stops the running evaluation: the library reports QV_STOPPED at once; a worker still running
+    // after the stop's wait may report again later.
+    void stop()
+    {
+        qvStopEvaluation();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (qvGetNumPacks() < 0) lateReportPossible_ = true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::shared_ptr<std::promise<int>> pending_;
+    bool lateReportPossible_ = false;
+    bool lateSeen_ = false;
+};
+
+inline Reports& reports()
+{
+    static Reports instance;
+    return instance;
+}
+
+inline void onEvaluated(std::int32_t status)
+{
+    reports().deliver(status);
+}
+
+// True on a thread while it runs a host function's callable: the library is busy there until the
+// callable returns, so nothing may wait for the evaluation to end.
+inline bool& insideHostFunction()
+{
+    thread_local bool inside = false;
+    return inside;
+}
+
+inline std::future<int> startEvaluation(std::int32_t handle, const char* name, const char* target)
+{
+    auto promise = std::make_shared<std::promise<int>>();
+    std::future<int> status = promise->get_future();
+    reports().expect(promise);
+    const std::int32_t started = qvEvaluateExpression(onEvaluated, handle, name, target);
+    if (started != QV_OK) {
+        reports().withdraw(promise);
+        throw Error(started);
+    }
+    return status;
+}
+
+// The number of doubles `Callable` takes: the first count from 0 to 3 it can be called with.
+template <class Callable>
+constexpr int parameterCountOf()
+{
+    if constexpr (std::is_invocable_r_v<double, Callable&>) {
+        return 0;
+    } else if constexpr (std::is_invocable_r_v<double, Callable&, double>) {
+        return 1;
+    } else if constexpr (std::is_invocable_r_v<double, Callable&, double, double>) {
+        return 2;
+    } else if constexpr (std::is_invocable_r_v<double, Callable&, double, double, double>) {
+        return 3;
+    } else {
+        return -1;
+    }
+}
+
+using HostCall = std::function<double(const double*)>;
+
+// Keeps a callable the library may still call after its HostFunction is gone; never released, so
+// a later call always finds it.
+inline void keepForever(std::unique_ptr<HostCall> call)
+{
+    static std::mutex mutex;
+    static auto* kept = new std::vector<std::unique_ptr<HostCall>>;
+    std::lock_guard<std::mutex> lock(mutex);
+    try {
+        kept->push_back(std::move(call));
+    } catch (...) {
+        (void)call.release();  // no room to record it: it still must not be freed
+    }
+}
+
+template <class Callable>
+HostCall bindArguments(Callable&& callable)
+{
+    using Stored = std::decay_t<Callable>;
+    constexpr int count = parameterCountOf<Stored>();
+    static_assert(count >= 0, "a host function takes 0 to 3 doubles and returns a double");
+    Stored f(std::forward<Callable>(callable));
+    if constexpr (count == 0) {
+        return [f = std::move(f)](const double*) mutable { return double(f()); };
+    } else if constexpr (count == 1) {
+        return [f = std::move(f)](const double* x) mutable { return double(f(x[0])); };
+    } else if constexpr (count == 2) {
+        return [f = std::move(f)](const double* x) mutable { return double(f(x[0], x[1])); };
+    } else {
+        return [f = std::move(f)](const double* x) mutable {
+            return double(f(x[0], x[1], x[2]));
+        };
+    }
+}
+
+// Runs the callable that `userData` holds. Nothing may unwind into the library: an Error keeps its
+// code (0 and QV_STOPPED, which would end the evaluation without a report, excepted), any other
+// exception becomes kHostExceptionStatus.
+inline double callHost(const double* arguments, std::int32_t, void* userData,
+                                  std::int32_t* status)
+{
+    struct Inside {
+        Inside() { insideHostFunction() = true; }
+        ~Inside() { insideHostFunction() = false; }
+    } inside;
+    try {
+        return (*static_cast<HostCall*>(userData))(arguments);
+    } catch (const Error& error) {
+        const bool own = error.code() != QV_OK && error.code() != QV_STOPPED;
+        *status = own ? error.code() : kHostExceptionStatus;
+    } catch (...) {
+        *status = kHostExceptionStatus;
+    }
+    return 0.0;
+}
+
+// Retries `operation` while an evaluation owns the workspace, unless the caller runs inside that
+// evaluation; the last status.
+template <class Operation>
+std::int32_t whenIdle(Operation&& operation)
+{
+    std::int32_t status = operation();
+    while (status == QV_BUSY && !insideHostFunction()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        status = operation();
+    }
+    return status;
+}
+
+}  // namespace detail
+
+// A pack of statements "name=expression;...", declared in the constructor and deleted in the
+// destructor. The destructor waits for a running evaluation to end first (it may be evaluating
+// this pack); inside a host function, where that cannot happen, the pack stays in the library.
+class Pack {
+public:
+    // A pack identified by `name`; throws Error (256, 17, 18, 16, ...) when it cannot be declared.
+    explicit Pack(std::string name) : name_(std::move(name))
+    {
+        check(qvDeclarePack(0, name_.c_str()));
+    }
+
+    // A pack identified by the integer `handle`, without a name.
+    explicit Pack(std::int32_t handle) : handle_(handle) { check(qvDeclarePack(handle_, "")); }
+
+    ~Pack() { release(); }
+
+    Pack(const Pack&) = delete;
+    Pack& operator=(const Pack&) = delete;
+    Pack(Pack&& other) noexcept
+        : name_(std::move(other.name_)), handle_(other.handle_), owned_(other.owned_)
+    {
+        other.owned_ = false;
+    }
+    Pack& operator=(Pack&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            name_ = std::move(other.name_);
+            handle_ = other.handle_;
+            owned_ = other.owned_;
+            other.owned_ = false;
+        }
+        return *this;
+    }
+
+    [[nodiscard]] const std::string& name() const noexcept { return name_; }
+    [[nodiscard]] std::int32_t handle() const noexcept { return handle_; }
+
+    // Appends statements; every value and variable of the pack is reset.
+    Pack& add(const std::string& statements)
+    {
+        check(qvAddExpression(handle_, name_.c_str(), statements.c_str()));
+        return *this;
+    }
+
+    // Replaces the texts of existing statements; the values are kept.
+    Pack& set(const std::string& statements)
+    {
+        check(qvSetExpression(handle_, name_.c_str(), statements.c_str()));
+        return *this;
+    }
+
+    // Makes the text of statement `statement` the number `value`.
+    Pack& set(const std::string& statement, double value)
+    {
+        check(qvSetExpressionCte(handle_, name_.c_str(), statement.c_str(), value));
+        return *this;
+    }
+
+    // Sets the value statement `statement` and its variable start from.
+    Pack& setInitial(const std::string& statement, double value)
+    {
+        check(qvSetInitValue(handle_, name_.c_str(), statement.c_str(), value));
+        return *this;
+    }
+
+    Pack& remove(const std::string& statement)
+    {
+        check(qvDeleteExpression(handle_, name_.c_str(), statement.c_str()));
+        return *this;
+    }
+
+    Pack& clear()
+    {
+        check(qvDeleteAllExpressions(handle_, name_.c_str()));
+        return *this;
+    }
+
+    // The value statement `statement` received in the last evaluation.
+    [[nodiscard]] double value(const std::string& statement) const
+    {
+        double result = 0.0;
+        check(qvGetValue(handle_, name_.c_str(), statement.c_str(), &result));
+        return result;
+    }
+
+    // Starts evaluating the statements from the first through `target`; the future receives the
+    // status (QV_STOPPED after a stop). Throws Error when the evaluation cannot start (QV_BUSY,
+    // QV_OUT_OF_MEMORY).
+    [[nodiscard]] std::future<int> evaluateAsync(const std::string& target)
+    {
+        return detail::startEvaluation(handle_, name_.c_str(), target.c_str());
+    }
+
+    // Evaluates through `target` and waits for the status; after `timeout`, stops the evaluation.
+    // Throws Error with any status but 0, QV_STOPPED after a stop.
+    void evaluate(const std::string& target,
+                  std::optional<std::chrono::milliseconds> timeout = std::nullopt)
+    {
+        std::future<int> status = evaluateAsync(target);
+        if (timeout && status.wait_for(*timeout) == std::future_status::timeout) {
+            detail::reports().stop();
+        }
+        check(status.get());
+    }
+
+private:
+    void release() noexcept
+    {
+        if (!owned_) return;
+        owned_ = false;
+        (void)detail::whenIdle([this] { return qvDeletePack(handle_, name_.c_str()); });
+    }
+
+    std::string name_;
+    std::int32_t handle_ = 0;
+    bool owned_ = true;
+};
+
+// A host function: `callable`, taking 0 to 3 doubles (the count is the first it can be called
+// with) and returning a double, is the function `name` of the language while this object lives.
+// It runs on the evaluation thread while the library is busy: it may read its own captures, but
+// the library's exports refuse it (QV_BUSY). Throwing zuzizi::Error(code) ends the evaluation
+// with that code (use codes from kFirstHostStatus up); any other exception ends it with
+// kHostExceptionStatus. The constructor throws Error as qvDeclareHostFunction refuses (1322,
+// 768, 17, 18, 16, 256, 769). The destructor deletes the function, after a running evaluation has
+// ended; while a user function still calls it (QV_FUNCTION_IN_USE), or inside a host function,
+// the library keeps it and the callable is kept alive with it.
+class HostFunction {
+public:
+    template <class Callable>
+    HostFunction(std::string name, Callable&& callable)
+        : name_(std::move(name)),
+          call_(std::make_unique<detail::HostCall>(
+              detail::bindArguments(std::forward<Callable>(callable)))),
+          parameterCount_(detail::parameterCountOf<std::decay_t<Callable>>())
+    {
+        check(qvDeclareHostFunction(name_.c_str(), parameterCount_, detail::callHost, call_.get()));
+    }
+
+    ~HostFunction()
+    {
+        if (call_ == nullptr) return;
+        const std::int32_t status =
+            detail::whenIdle([this] { return qvDeleteHostFunction(name_.c_str()); });
+        // The library may still call it: keep the callable for the life of the process.
+        if (status != QV_OK && status != QV_PACK_NOT_FOUND) detail::keepForever(std::move(call_));
+    }
+
+    HostFunction(const HostFunction&) = delete;
+    HostFunction& operator=(const HostFunction&) = delete;
+    HostFunction(HostFunction&&) noexcept = default;
+    HostFunction& operator=(HostFunction&&) = delete;
+
+    [[nodiscard]] const std::string& name() const noexcept { return name_; }
+    [[nodiscard]] int parameterCount() const noexcept { return parameterCount_; }
+
+private:
+    std::string name_;
+    std::unique_ptr<detail::HostCall> call_;
+    int parameterCount_;
+};
+
+// User functions "f(x,y)=body" and user constants "c=body"; each throws Error as its export
+// refuses.
+inline void declareFunction(const std::string& declaration)
+{
+    check(qvDeclareFunction(declaration.c_str()));
+}
+inline void setFunction(const std::string& name, const std::string& body)
+{
+    check(qvSetFunction(name.c_str(), body.c_str()));
+}
+inline void deleteFunction(const std::string& name) { check(qvDeleteFunction(name.c_str())); }
+inline void deleteAllFunctions() { check(qvDeleteAllFunctions()); }
+inline int functionCount() { return qvGetNumFunctions(); }
+
+inline void declareConstant(const std::string& declaration)
+{
+    check(qvDeclareConstant(declaration.c_str()));
+}
+inline void setConstant(const std::string& name, double value)
+{
+    check(qvSetConstant(name.c_str(), value));
+}
+inline void setConstant(const std::string& name, const std::string& body)
+{
+    check(qvSetConstantExpression(name.c_str(), body.c_str()));
+}
+inline void deleteConstant(const std::string& name) { check(qvDeleteConstant(name.c_str())); }
+inline void deleteAllConstants() { check(qvDeleteAllConstants()); }
+
+// The number of user constants; throws Error(QV_BUSY) while an evaluation runs.
+inline int constantCount()
+{
+    const std::int32_t count = qvGetNumConstants();
+    if (count < 0) throw Error(QV_BUSY);
+    return count;
+}
+
+// Settings.
+enum class AngleMode : std::int32_t { degrees = 1, radians = 0 };
+
+inline void setAngleMode(AngleMode mode) { check(qvSetAngleMode(static_cast<std::int32_t>(mode))); }
+
+// Method 0 Ridders (initial step `parameter`), 1 central difference (step), 2 interpolating
+// polynomial (spacing, `count` samples + 1).
+inline void setDerivativeMethod(std::int32_t method, double parameter, double count = 0.0)
+{
+    check(qvSetDerivativeMethod(method, parameter, count));
+}
+
+// Method 0 trapezoid, 1 Simpson, 2 Romberg combining `extra` stages.
+inline void setIntegrationMethod(std::int32_t method, double tolerance, std::int32_t count,
+                                 std::int32_t extra = 0)
+{
+    check(qvSetIntegrationMethod(method, tolerance, count, extra));
+}
+
+// Stops the running evaluation: its waiting evaluate() throws Error(QV_STOPPED).
+inline void stopEvaluation() { detail::reports().stop(); }
+
+}  // namespace zuzizi
+
+#endif  // ZUZIZI_ZUZIZI_HPP

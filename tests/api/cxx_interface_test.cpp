@@ -1,0 +1,237 @@
+// The C++ interface of zuzizi.hpp: pack lifetime, errors, blocking and asynchronous evaluation,
+// host functions from callables.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "zuzizi/zuzizi.hpp"
+
+namespace {
+
+class CxxInterface : public ::testing::Test {
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+
+    static void clear()
+    {
+        ASSERT_EQ(qvDeleteAllPacks(), 0);
+        ASSERT_EQ(qvDeleteAllFunctions(), 0);
+        ASSERT_EQ(qvDeleteAllConstants(), 0);
+    }
+};
+
+// The code of the Error `operation` throws, or 0 when it throws none.
+template <class Operation>
+std::int32_t errorCode(Operation&& operation)
+{
+    try {
+        operation();
+    } catch (const zuzizi::Error& error) {
+        EXPECT_STREQ(error.what(), qvGetStatusText(error.code()));
+        return error.code();
+    }
+    return 0;
+}
+
+TEST_F(CxxInterface, PackLivesAsLongAsItsObject)
+{
+    {
+        zuzizi::Pack named("P");
+        zuzizi::Pack numbered(7);
+        EXPECT_EQ(qvGetNumPacks(), 2);
+        EXPECT_EQ(errorCode([] { zuzizi::Pack again("P"); }), 256);
+        EXPECT_EQ(errorCode([] { zuzizi::Pack again(7); }), 256);
+        EXPECT_EQ(errorCode([] { zuzizi::Pack bad("2P"); }), 18);
+        zuzizi::Pack moved(std::move(named));
+        EXPECT_EQ(qvGetNumPacks(), 2);
+        moved.add("a=2;b=a^2+sin(30)");
+        moved.evaluate("b");
+        EXPECT_DOUBLE_EQ(moved.value("b"), 4.5);
+        numbered.add("c=3").evaluate("c");
+        EXPECT_DOUBLE_EQ(numbered.value("c"), 3.0);
+    }
+    // Both are gone, the moved-from object deleted nothing twice, and the names are free again.
+    EXPECT_EQ(qvGetNumPacks(), 0);
+    EXPECT_EQ(qvDeclarePack(0, "P"), 0);
+}
+
+TEST_F(CxxInterface, RefusalsAndFailedEvaluationsThrowTheirCode)
+{
+    zuzizi::Pack pack("P");
+    pack.add("a=1;r=a/0");
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"empty right-hand side", [&] { pack.add("x="); }},
+        {"unknown statement", [&] { (void)pack.value("x"); }},
+        {"unknown target", [&] { pack.evaluate("x"); }},
+        {"division by zero", [&] { pack.evaluate("r"); }},
+        {"not a finite number", [&] { pack.set("a", std::numeric_limits<double>::infinity()); }},
+        {"function declared twice", [] { zuzizi::declareFunction("f(x)=x"); }},
+    };
+    const std::int32_t codes[] = {770, 773, 773, 1027, 1025, 256};
+    zuzizi::declareFunction("f(x)=x");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        EXPECT_EQ(errorCode(cases[i].second), codes[i]);
+    }
+    EXPECT_DOUBLE_EQ(pack.value("a"), 1.0);  // assigned before the failure
+}
+
+TEST_F(CxxInterface, AsyncEvaluationAndTheBusyLibrary)
+{
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    zuzizi::HostFunction gate("gate", [&entered, released]() {
+        entered.set_value();
+        released.wait();
+        return 5.0;
+    });
+    zuzizi::Pack pack("P");
+    pack.add("r=gate+1");
+    std::future<int> status = pack.evaluateAsync("r");
+    entered.get_future().wait();
+    // While the evaluation runs every evaluation request and change is refused.
+    EXPECT_EQ(errorCode([&] { (void)pack.evaluateAsync("r"); }), 2);
+    EXPECT_EQ(errorCode([&] { pack.add("s=1"); }), 2);
+    EXPECT_EQ(errorCode([] { (void)zuzizi::constantCount(); }), 2);
+    release.set_value();
+    EXPECT_EQ(status.get(), 0);
+    EXPECT_DOUBLE_EQ(pack.value("r"), 6.0);
+}
+
+TEST_F(CxxInterface, DestructorWaitsForARunningEvaluation)
+{
+    std::promise<void> entered;
+    zuzizi::HostFunction slow("slow", [&entered](double x) {
+        entered.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return x;
+    });
+    std::future<int> status;
+    {
+        zuzizi::Pack pack("P");
+        pack.add("r=slow(2)");
+        status = pack.evaluateAsync("r");
+        entered.get_future().wait();
+    }
+    EXPECT_EQ(status.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(status.get(), 0);
+    EXPECT_EQ(qvGetNumPacks(), 0);
+}
+
+TEST_F(CxxInterface, TimeoutStopsTheEvaluation)
+{
+    // The trapezoid method with the smallest tolerance needs millions of calls.
+    zuzizi::setIntegrationMethod(0, 2.220446049250313e-15, 40);
+    zuzizi::HostFunction bump("bump", [](double x) { return x * x * (3 - x); });
+    zuzizi::Pack pack("P");
+    pack.add("r=bump$(0,3)");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorCode([&] { pack.evaluate("r", std::chrono::milliseconds(50)); }), 3);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    while (qvGetNumPacks() < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    zuzizi::setIntegrationMethod(0, 1e-05, 20);
+    // The next evaluation gets its own report.
+    pack.set("r=bump(1)").evaluate("r", std::chrono::seconds(60));
+    EXPECT_DOUBLE_EQ(pack.value("r"), 2.0);
+}
+
+TEST_F(CxxInterface, HostFunctionsFromCallables)
+{
+    auto calls = std::make_shared<int>(0);
+    const double factor = 3.0;
+    zuzizi::HostFunction none("k", [] { return 2.0; });
+    zuzizi::HostFunction one("scale", [factor, calls](double x) {
+        ++*calls;
+        return factor * x;
+    });
+    zuzizi::HostFunction two("diff", [](double x, double y) { return x - y; });
+    zuzizi::HostFunction three("mix", [](double x, double y, double z) { return x * y + z; });
+    EXPECT_EQ(none.parameterCount(), 0);
+    EXPECT_EQ(three.parameterCount(), 3);
+    zuzizi::declareFunction("u(x)=scale(x)+k");
+    zuzizi::Pack pack("P");
+    pack.add("r=u(2)+diff(5,1)*mix(1,2,3)+scale'(1)");
+    pack.evaluate("r");
+    EXPECT_NEAR(pack.value("r"), 8 + 4 * 5 + 3, 1e-9);
+    EXPECT_GT(*calls, 1);
+    EXPECT_EQ(errorCode([&] { zuzizi::deleteFunction("scale"); }), 257);
+    zuzizi::deleteFunction("u");
+}
+
+TEST_F(CxxInterface, HostFunctionInUseOutlivesItsObject)
+{
+    auto state = std::make_shared<double>(4.0);
+    std::weak_ptr<double> observed = state;
+    {
+        zuzizi::HostFunction t("t", [state](double x) { return *state * x; });
+        zuzizi::declareFunction("v(x)=t(x)");
+    }
+    state.reset();
+    // v still calls t, so the library kept it, and its callable with its captures.
+    EXPECT_FALSE(observed.expired());
+    EXPECT_EQ(qvDeclareHostFunction("t", 0, zuzizi::detail::callHost, nullptr), 256);
+    zuzizi::Pack pack("P");
+    pack.add("r=v(2)").evaluate("r");
+    EXPECT_DOUBLE_EQ(pack.value("r"), 8.0);
+    zuzizi::deleteFunction("v");
+    EXPECT_EQ(qvDeleteHostFunction("t"), 0);
+}
+
+TEST_F(CxxInterface, ExceptionsOfCallablesBecomeStatuses)
+{
+    struct Case {
+        const char* what;
+        std::function<double(double)> body;
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {"own code", [](double) -> double { throw zuzizi::Error(65541); }, 65541},
+        {"library code kept", [](double) -> double { throw zuzizi::Error(1027); }, 1027},
+        {"stop code replaced", [](double) -> double { throw zuzizi::Error(3); }, 65536},
+        {"other exception", [](double) -> double { throw std::runtime_error("x"); }, 65536},
+        {"not an exception", [](double) -> double { throw 1; }, 65536},
+        {"no exception", [](double x) { return x; }, 0},
+    };
+    zuzizi::Pack pack("P");
+    pack.add("r=h(1)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zuzizi::HostFunction h("h", c.body);
+        EXPECT_EQ(errorCode([&] { pack.evaluate("r"); }), c.status);
+    }
+    // Once destroyed, the name is unknown again.
+    EXPECT_EQ(errorCode([&] { pack.evaluate("r"); }), 1035);
+    EXPECT_EQ(errorCode([] { zuzizi::HostFunction h("sin", [](double x) { return x; }); }), 16);
+}
+
+TEST_F(CxxInterface, UserFunctionsConstantsAndSettings)
+{
+    zuzizi::declareFunction("f(x)=x^2");
+    zuzizi::declareConstant("c=2");
+    zuzizi::setFunction("f", "x^3");
+    zuzizi::setConstant("c", 3.0);
+    EXPECT_EQ(zuzizi::functionCount(), 1);
+    EXPECT_EQ(zuzizi::constantCount(), 1);
+    zuzizi::setAngleMode(zuzizi::AngleMode::radians);
+    zuzizi::Pack pack("P");
+    pack.add("r=f(2)+c+sin(PI/2)");
+    pack.evaluate("r");
+    zuzizi::setAngleMode(zuzizi::AngleMode::degrees);
+    EXPECT_DOUBLE_EQ(pack.value("r"), 12.0);
+    zuzizi::deleteConstant("c");
+    EXPECT_EQ(errorCode([] { zuzizi::deleteFunction("c"); }), 257);
+    EXPECT_EQ(errorCode([] { zuzizi::setDerivativeMethod(0, 0.0); }), 1305);
+}
+
+}  // namespace
