@@ -1,4 +1,5 @@
-# Install rules: the shared library with its SONAME links, the public header, the calculator, an
+# Install rules: the shared library with its SONAME links, the public C header and its header-only
+# C++ interface, the calculator, an
 # exported CMake package (zuzizi::zuzizi) and a pkg-config file. Consumers see only the shared
 # library: the internal static library is linked into it privately and is never exported.
 include(GNUInstallDirs)
@@ -11,6 +12,7 @@ install(TARGETS zuzizi EXPORT zuzizi-targets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/zuzizi/zuzizi.h
+    ${PROJECT_SOURCE_DIR}/include/zuzizi/zuzizi.hpp
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zuzizi)
 
 # The calculator finds the library next to it in the same prefix, wherever the prefix is moved.

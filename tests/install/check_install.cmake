@@ -1,8 +1,9 @@
-# Installs the build tree into a fresh prefix and builds and runs two consumers against it: a C++
-# program through find_package(zuzizi) and a C99 program through pkg-config.
+# Installs the build tree into a fresh prefix and builds and runs three consumers against it: a C++
+# program through find_package(zuzizi), and a C99 and a C++17 program through pkg-config.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONFIG=... -DVERSION=... -DLIBDIR=... -DINCLUDEDIR=...
-#         -DBINDIR=... -DCALCULATOR=<file name or empty> -DC_COMPILER=... -DGENERATOR=...
+#         -DBINDIR=... -DCALCULATOR=<file name or empty> -DC_COMPILER=... -DCXX_COMPILER=...
+#         -DGENERATOR=...
 #         -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -31,12 +32,12 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 run(ignored ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG})
 
-# The library with both links of its SONAME, the one public header and the package files; no
+# The library with both links of its SONAME, the two public headers and the package files; no
 # internal library or header.
 string(REGEX MATCH "^[0-9]+" major ${VERSION})
 foreach(file IN ITEMS
         ${LIBDIR}/libzuzizi.so ${LIBDIR}/libzuzizi.so.${major} ${LIBDIR}/libzuzizi.so.${VERSION}
-        ${INCLUDEDIR}/zuzizi/zuzizi.h ${LIBDIR}/pkgconfig/zuzizi.pc
+        ${INCLUDEDIR}/zuzizi/zuzizi.h ${INCLUDEDIR}/zuzizi/zuzizi.hpp ${LIBDIR}/pkgconfig/zuzizi.pc
         ${LIBDIR}/cmake/zuzizi/zuzizi-config.cmake
         ${LIBDIR}/cmake/zuzizi/zuzizi-config-version.cmake)
     if(NOT EXISTS ${prefix}/${file})
@@ -49,7 +50,8 @@ foreach(link IN ITEMS libzuzizi.so libzuzizi.so.${major})
     endif()
 endforeach()
 file(GLOB_RECURSE headers RELATIVE ${prefix}/${INCLUDEDIR} ${prefix}/${INCLUDEDIR}/*)
-expect_output("the include directory" "${headers}" "zuzizi/zuzizi.h")
+list(SORT headers)
+expect_output("the include directory" "${headers}" "zuzizi/zuzizi.h;zuzizi/zuzizi.hpp")
 file(GLOB internal ${prefix}/${LIBDIR}/*.a)
 file(GLOB target_files ${prefix}/${LIBDIR}/cmake/zuzizi/zuzizi-targets*.cmake)
 foreach(target_file IN LISTS target_files)
@@ -69,7 +71,7 @@ run(ignored ${CMAKE_COMMAND} -S ${source_dir}/cxx_consumer -B ${cxx_build} -G ${
 run(ignored ${CMAKE_COMMAND} --build ${cxx_build} --config ${CONFIG})
 file(GLOB_RECURSE cxx_program ${cxx_build}/cxx_consumer)
 run(output ${cxx_program})
-expect_output("the C++ consumer" "${output}" "c++ consumer: b = 4.5, r = 5\n")
+expect_output("the C++ consumer" "${output}" "c++ consumer: b = 4.5, r = 5, s = 15\n")
 
 # The next major version is not this one.
 math(EXPR next_major "${major} + 1")
@@ -90,6 +92,14 @@ run(ignored ${C_COMPILER} -std=c99 -pedantic-errors -Wall -Wextra -Werror
 run(output ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR} ${c_program})
 expect_output("the C consumer" "${output}"
     "c consumer: FF = 11111111, gray(1011) = 1110, 76 functions, 13 constants\n")
+
+# C++17 through pkg-config, with the header-only interface.
+set(cxx_program ${WORK_DIR}/cxx_pkgconfig_consumer)
+run(ignored ${CXX_COMPILER} -std=c++17 -pedantic-errors -Wall -Wextra -Werror
+    ${source_dir}/cxx_pkgconfig_consumer/main.cpp ${flags} -pthread -o ${cxx_program})
+run(output ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR} ${cxx_program})
+expect_output("the C++ pkg-config consumer" "${output}"
+    "c++ pkg-config consumer: r = 12, error 1027: Division by zero.\n")
 
 # The installed calculator finds the installed library by itself.
 if(CALCULATOR)
