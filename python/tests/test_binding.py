@@ -143,6 +143,79 @@ class FunctionsAndConstants(unittest.TestCase):
         self.assertEqual(zuzizi.constants(), [])
 
 
+class HostFunctions(unittest.TestCase):
+    def setUp(self):
+        reset_workspace()
+        self.addCleanup(self._delete_host_functions)
+
+    @staticmethod
+    def _delete_host_functions():
+        reset_workspace()
+        for name in ("scale", "bad", "limit"):
+            try:
+                zuzizi.delete_host_function(name)
+            except zuzizi.ZuzError:
+                pass
+
+    def test_callable_in_expressions_and_user_functions(self):
+        seen = []
+
+        def scale(x):
+            seen.append(x)
+            return 3 * x
+        zuzizi.declare_host_function("scale", scale, 1)
+        zuzizi.declare_function("u(x) = scale(x) + 1")
+        values = zuzizi.Pack("P").add("a = 0.1; r = scale(a + 0.2); s = u(2); d = scale'(1)") \
+            .evaluate()
+        self.assertEqual(seen[0], 0.1 + 0.2)  # the exact value, not a text of it
+        self.assertEqual(values["r"], 3 * (0.1 + 0.2))
+        self.assertEqual(values["s"], 7.0)
+        self.assertAlmostEqual(values["d"], 3.0, delta=1e-9)
+        with self.assertRaises(zuzizi.ZuzError) as caught:
+            zuzizi.delete_host_function("scale")  # u calls it
+        self.assertEqual(caught.exception.code, 1320)
+        zuzizi.delete_function("u")
+        zuzizi.delete_host_function("scale")
+        with self.assertRaises(zuzizi.ZuzError) as caught:
+            zuzizi.Pack("Q").add("r = scale(1)").evaluate()
+        self.assertEqual(caught.exception.code, 1035)
+
+    def test_raising_callables_become_statuses(self):
+        def bad(x):
+            if x < 0:
+                raise ValueError("negative")
+            if x == 0:
+                raise zuzizi.ZuzError(70000)
+            if x == 1:
+                return "not a number"
+            return float("inf")
+        zuzizi.declare_host_function("bad", bad, 1)
+        pack = zuzizi.Pack("P").add("a = bad(-1); b = bad(0); c = bad(1); d = bad(2)")
+        for target, code, cause in (("a", zuzizi.HOST_EXCEPTION, ValueError),
+                                    ("b", 70000, None),
+                                    ("c", zuzizi.HOST_EXCEPTION, ValueError),
+                                    ("d", 1025, None)):
+            pack.delete().add("r = bad(%s)" % {"a": -1, "b": 0, "c": 1, "d": 2}[target])
+            with self.subTest(target=target):
+                with self.assertRaises(zuzizi.ZuzError) as caught:
+                    pack.evaluate("r")
+                self.assertEqual(caught.exception.code, code)
+                self.assertIsInstance(caught.exception.__cause__, cause or type(None))
+        # The interpreter and the library go on as before.
+        self.assertEqual(pack.delete().add("r = 2").evaluate(), {"r": 2.0})
+
+    def test_declaration_refusals(self):
+        cases = (("sin", 1, 16), ("2x", 1, 18), ("limit", 4, 1322), ("P", 0, 256))
+        zuzizi.Pack("P")
+        for name, parameters, code in cases:
+            with self.subTest(name=name):
+                with self.assertRaises(zuzizi.ZuzError) as caught:
+                    zuzizi.declare_host_function(name, lambda *x: 0.0, parameters)
+                self.assertEqual(caught.exception.code, code)
+        zuzizi.declare_host_function("limit", lambda: 2.5, 0)
+        self.assertEqual(zuzizi.Pack("Q").add("r = 2*limit").evaluate(), {"r": 5.0})
+
+
 class Catalogue(unittest.TestCase):
     def test_builtins(self):
         functions = zuzizi.builtin_functions()

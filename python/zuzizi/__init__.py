@@ -23,6 +23,7 @@ __all__ = [
     "declare_function", "set_function", "delete_function", "delete_all_functions", "functions",
     "declare_constant", "set_constant", "set_constant_expression", "delete_constant",
     "delete_all_constants", "constants", "delete_all_packs", "pack_count",
+    "declare_host_function", "delete_host_function", "HOST_EXCEPTION",
     "BuiltInFunction", "BuiltInConstant", "builtin_functions", "builtin_constants",
     "convert_base", "gray", "set_degrees", "set_derivative_method", "set_integration_method",
     "OK", "OUT_OF_MEMORY", "BUSY", "STOPPED",
@@ -32,6 +33,9 @@ OK = 0
 OUT_OF_MEMORY = 1
 BUSY = 2
 STOPPED = 3
+# The status an exception raised by a host function's callable ends the evaluation with; statuses
+# from 65536 up belong to the host and the library never uses them.
+HOST_EXCEPTION = 65536
 
 _lib = _native.lib
 library_path = _native.path
@@ -56,6 +60,15 @@ class ZuzError(Exception):
 def _check(code, context=""):
     if code != OK:
         raise ZuzError(code, context)
+
+
+def _check_evaluation(code, context):
+    """As _check; a failure a host function's exception caused is raised from that exception."""
+    global _host_exception
+    cause, _host_exception = _host_exception, None
+    if code == HOST_EXCEPTION and cause is not None:
+        raise ZuzError(code, context) from cause
+    _check(code, context)
 
 
 def _text(value):
@@ -243,7 +256,7 @@ class Pack:
             raise
         if status is None:
             status = _stop_waiting()
-        _check(status, "evaluating through %s" % target)
+        _check_evaluation(status, "evaluating through %s" % target)
         return self.values()
 
     def value(self, name):
@@ -344,6 +357,47 @@ def delete_all_packs():
 
 def pack_count():
     return _count(_lib.qvGetNumPacks())
+
+
+# Host functions. The library calls them through ctypes callback objects, which must stay alive
+# for as long as it can call them: from declaration until a deletion it accepts.
+_host_functions = {}
+_host_exception = None  # the exception that ended the latest evaluation, for its ZuzError
+
+
+def _host_callback(function):
+    def call(arguments, count, _user_data, status):
+        global _host_exception
+        try:
+            return float(function(*[arguments[i] for i in range(count)]))
+        except ZuzError as error:
+            # A library code is kept; 0 and STOPPED would end the evaluation without a report.
+            status[0] = error.code if error.code not in (OK, STOPPED) else HOST_EXCEPTION
+        except BaseException as error:  # nothing may unwind into the library
+            status[0] = HOST_EXCEPTION
+            _host_exception = error
+        return 0.0
+    return _native.HOST_FUNCTION(call)
+
+
+def declare_host_function(name, function, parameters):
+    """Makes the Python callable `function` of `parameters` (0 to 3) floats the function `name` of
+    the language, used like a user function: `h`, `h(x)`, `h'(x)`, `h$(a,b)`, also in user
+    function bodies. It runs on the library's evaluation thread while an evaluation runs, so it
+    must not call this module (the library answers BUSY). Its result is converted with float();
+    raising ZuzError(code) ends the evaluation with that code (use codes from 65536 up), any other
+    exception ends it with HOST_EXCEPTION, raised by evaluate() from that exception."""
+    callback = _host_callback(function)
+    _check(_lib.qvDeclareHostFunction(_text(name), parameters, callback, None),
+           "declaring host function %r" % name)
+    _host_functions[name] = callback
+
+
+def delete_host_function(name):
+    """Deletes host function `name`; refused (FUNCTION_IN_USE, 1320) while a user function calls
+    it, and then it stays declared."""
+    _check(_lib.qvDeleteHostFunction(_text(name)), "deleting host function %s" % name)
+    _host_functions.pop(name, None)
 
 
 # The built-in catalogue.

@@ -11,6 +11,8 @@ NUMERAL_SIZE = 65       # 64 binary digits of a base conversion and the terminat
 GRAY_SIZE = 33          # 32 binary digits of a Gray conversion and the terminator
 
 CALLBACK = ctypes.CFUNCTYPE(None, ctypes.c_int32)
+HOST_FUNCTION = ctypes.CFUNCTYPE(ctypes.c_double, ctypes.POINTER(ctypes.c_double), ctypes.c_int32,
+                                 ctypes.c_void_p, ctypes.POINTER(ctypes.c_int32))
 
 
 class BuiltInConstantInfo(ctypes.Structure):
@@ -86,6 +88,8 @@ _SIGNATURES = {
     "qvDeleteAllConstants": (_I32, []),
     "qvGetNumConstants": (_I32, []),
     "qvGetUserConstants": (_I32, [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p)]),
+    "qvDeclareHostFunction": (_I32, [_STR, _I32, HOST_FUNCTION, ctypes.c_void_p]),
+    "qvDeleteHostFunction": (_I32, [_STR]),
     "qvGetNumBuiltInFunctions": (_I32, []),
     "qvGetNumBuiltInConstants": (_I32, []),
     "qvGetBuiltInConstants": (None, [ctypes.POINTER(BuiltInConstantInfo)]),
