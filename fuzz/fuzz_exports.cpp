@@ -52,7 +52,7 @@ const char* const kTexts[] = {
     "a=1/0", "b=", "a=1;a=2", "q=(1", "r=()", "s=2E+3;t=E3", "u=a=3", "a=5", "b=a*b",
     "x=h+t(1,2,3)", "m=g'(1,2)", " a = 7 ; ", "n=gamma(0.5)+5!+7\\2+7%3", "p=zeta", "x=1.2.3",
     "y=12345678901234567890123456789012345678901234567890123456789012345", "e=2x", "a=x;x=2",
-    "o=1E308*10", "d=f'(1)+g'(1,2)+h'(0)", "a=2;b=3;c=4", "j=rand(1,2)", "i=-(-(-1))^2",
+    "o=1E308*10", "d=f'(1)+g'(1,2)+h'(0)", "y=h(1)+t$(0,1)+k'(2)", "a=2;b=3;c=4", "j=rand(1,2)", "i=-(-(-1))^2",
     "l=ln(0)", "g=acosec(0.5)", "k=beta(-1,2)", "a=\r1", "z=c", "a=1;", ";a=1", "a==1", "",
 };
 
@@ -81,6 +81,39 @@ const std::int32_t kIntegers[] = {
     0, 1, 2, 3, -1, 4, 5, 9, 100, std::numeric_limits<std::int32_t>::max(),
     std::numeric_limits<std::int32_t>::min(),
 };
+
+// The status the failing host function sets: the host's own, outside the catalogue.
+constexpr std::int32_t kHostStatus = 70000;
+
+// Host functions the calls may declare; each checks what the library hands it.
+double hostSum(const double* arguments, std::int32_t count, void*, std::int32_t* status)
+{
+    if (count < 0 || count > 3 || *status != 0) std::abort();
+    double sum = 0.0;
+    for (std::int32_t i = 0; i < count; ++i) sum += arguments[i];
+    return sum;
+}
+
+double hostFailing(const double*, std::int32_t, void*, std::int32_t* status)
+{
+    *status = kHostStatus;
+    return 0.0;
+}
+
+double hostInfinite(const double*, std::int32_t, void*, std::int32_t*) { return INFINITY; }
+
+// Runs while the library is busy: every state-changing export must refuse it.
+double hostCallingExports(const double*, std::int32_t, void*, std::int32_t*)
+{
+    if (qvDeclarePack(0, "z") != 2 || qvDeleteHostFunction("h") != 2 ||
+        qvDeclareHostFunction("z", 0, hostSum, nullptr) != 2 || qvDeleteAllPacks() != 2) {
+        std::abort();
+    }
+    return 1.0;
+}
+
+const QvHostFunction kHostFunctions[] = {hostSum, hostFailing, hostInfinite, hostCallingExports,
+                                         nullptr};
 
 template <class T, std::size_t N>
 constexpr std::size_t countOf(const T (&)[N])
@@ -177,6 +210,8 @@ void appendPacks(std::string& out, const PackList& packs)
         appendValue(out, pack.isNamed);
         appendValue(out, pack.handle);
         appendText(out, pack.name);
+        appendValue(out, pack.host.function);
+        appendValue(out, pack.host.parameterCount);
         appendValue(out, pack.expressions.size());
         for (const Expression& statement : pack.expressions) {
             appendText(out, statement.name);
@@ -308,7 +343,7 @@ std::int32_t evaluate(Identity identity, const char* statementName)
     const int made = callbackCount.load() - before;
     if (!stopped && (made != 1 || lastCallbackStatus.load() == 3)) std::abort();
     if (stopped && (made < 1 || made > 2)) std::abort();
-    checkStatus(lastCallbackStatus.load());
+    if (lastCallbackStatus.load() != kHostStatus) checkStatus(lastCallbackStatus.load());
     return status;
 }
 
@@ -393,7 +428,7 @@ std::int32_t call(Reader& reader, bool& readOnly, bool& settingsMayChange)
 {
     readOnly = false;
     settingsMayChange = false;
-    const std::uint8_t operation = reader.byte() % 32;
+    const std::uint8_t operation = reader.byte() % 34;
     switch (operation) {
         case 0: {
             Identity pack = pickIdentity(reader);
@@ -511,6 +546,13 @@ std::int32_t call(Reader& reader, bool& readOnly, bool& settingsMayChange)
             readOnly = true;
             if (qvGetNumFunctions() < 0 || qvGetNumConstants() < 0) std::abort();
             return qvGetUserFunctions(nullptr, nullptr) | qvGetUserConstants(nullptr, nullptr);
+        case 31: {
+            Text name = pickText(reader, kNames);
+            const std::int32_t count = reader.byte() % 6 - 1;
+            const QvHostFunction function = kHostFunctions[reader.byte() % countOf(kHostFunctions)];
+            return qvDeclareHostFunction(name.pointer, count, function, nullptr);
+        }
+        case 32: return qvDeleteHostFunction(pickText(reader, kNames).pointer);
         default: {
             // Three statements on one pack in one go, so that later calls find something.
             Identity pack = pickIdentity(reader);

@@ -109,6 +109,7 @@ inline void resetWorkspace()
     Workspace& workspace = *context().workspace;
     deleteAllUserFunctions(workspace.packs, workspace.functionPacks, PackKind::kFunction);
     deleteAllUserFunctions(workspace.packs, workspace.functionPacks, PackKind::kConstant);
+    workspace.functionPacks.clear();  // what is left are host functions
     while (!workspace.packs.empty()) deletePack(workspace.packs, workspace.packs.front());
     context().settings = modestSettings();
     context().stop.store(0);
@@ -187,9 +188,9 @@ inline void checkStatus(std::int32_t status)
         263,  768,  769,  770,  771,  772,  773,  774,  775,  776,  777,  778,  780,  781,
         782,  1024, 1025, 1026, 1027, 1028, 1029, 1031, 1032, 1033, 1034, 1035, 1036, 1038,
         1039, 1280, 1281, 1282, 1284, 1285, 1286, 1287, 1288, 1289, 1290, 1291, 1292, 1301,
-        1302, 1304, 1305, 1306, 1317, 1318, 1319, 1320, 1321, 1360, 1361, 1362, 1363, 1364,
-        1365, 1366, 1536, 1537, 1538, 1539, 1540, 1541, 1542, 1543, 1544, 1545, 1616, 1617,
-        1618, 1619, 1620, 1621, 1622, 1623, 1624,
+        1302, 1304, 1305, 1306, 1317, 1318, 1319, 1320, 1321, 1322, 1360, 1361, 1362, 1363,
+        1364, 1365, 1366, 1536, 1537, 1538, 1539, 1540, 1541, 1542, 1543, 1544, 1545, 1616,
+        1617, 1618, 1619, 1620, 1621, 1622, 1623, 1624,
     };
     for (std::int32_t code : kCodes) {
         if (code == status) return;

@@ -93,11 +93,22 @@ void expectOk(std::int32_t status)
     EXPECT_EQ(status, 0);
 }
 
+// Host functions the scenarios declare; the names are longer than a short string holds inline.
+constexpr const char* kHostFunctionNames[] = {"host_function_long_name", "unused_host_function_long",
+                                              "new_host_function_long"};
+
+// x*y, or x^3-x for one argument: a host function of one or two parameters.
+double hostProduct(const double* arguments, std::int32_t count, void*, std::int32_t*)
+{
+    return count == 2 ? arguments[0] * arguments[1] : arguments[0] * arguments[0] * arguments[0];
+}
+
 void resetLibrary()
 {
     expectOk(qvDeleteAllPacks());
     expectOk(qvDeleteAllFunctions());
     expectOk(qvDeleteAllConstants());
+    for (const char* name : kHostFunctionNames) (void)qvDeleteHostFunction(name);
     context().settings = Settings{};
     context().stop.store(0);
 }
@@ -141,6 +152,15 @@ void setupCallers()
     setupWorkspace();
     expectOk(qvDeclareFunction("caller_function_long(u)=f(u,u/3)+c+square_function_long(u)"));
     expectOk(qvDeclareConstant("unused_constant_long=c*f(1,2)"));
+}
+
+// setupWorkspace, a host function that a user function calls and one that none calls.
+void setupHostFunctions()
+{
+    setupWorkspace();
+    expectOk(qvDeclareHostFunction("host_function_long_name", 2, hostProduct, nullptr));
+    expectOk(qvDeclareHostFunction("unused_host_function_long", 1, hostProduct, nullptr));
+    expectOk(qvDeclareFunction("host_caller_long(u)=host_function_long_name(u,1/3)+c"));
 }
 
 // --- Evaluation callbacks ------------------------------------------------------------------------
@@ -356,6 +376,13 @@ const CallScenario kCallScenarios[] = {
      1, true},
     {"qvDeleteFunction of a function in use", setupCallers, [] { return qvDeleteFunction("f"); },
      1320, 1, true},
+    {"qvDeclareHostFunction", setupWorkspace,
+     [] { return qvDeclareHostFunction("new_host_function_long", 2, hostProduct, nullptr); }, 0,
+     1, false},
+    {"qvDeleteHostFunction", setupHostFunctions,
+     [] { return qvDeleteHostFunction("unused_host_function_long"); }, 0, 1, false},
+    {"qvDeleteHostFunction of a function in use", setupHostFunctions,
+     [] { return qvDeleteHostFunction("host_function_long_name"); }, 1320, 1, false},
     {"qvDeclareFunction refused for a name in use", setupWorkspace,
      [] { return qvDeclareFunction("f(a)=a+1"); }, 256, 1, false},
     {"qvAddExpression refused for a shared name", setupWorkspace,
@@ -515,6 +542,10 @@ const EvaluationScenario kEvaluationScenarios[] = {
      "simpson_integral", 0},
     {"integral of a user function that calls user functions", setupNested,
      "nested_integral_long=caller_function_long$(0,1)", "nested_integral_long", 0},
+    {"host functions called directly, in a user function and an integral", setupHostFunctions,
+     "host_result_long=host_function_long_name(1/3,3)+host_caller_long(2)+"
+     "unused_host_function_long$(0,1)+unused_host_function_long'(1/3)",
+     "host_result_long", 0},
     {"an evaluation refused for a cycle of user functions", setupCycle,
      "cycle_result_long=1+first_in_cycle_long(2)", "cycle_result_long", 781},
     {"an evaluation that fails of itself", setupWorkspace,
