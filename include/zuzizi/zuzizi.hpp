@@ -92,6 +92,8 @@ public:
         if (pending_ == promise) pending_.reset();
     }
 
+    // Runs on the worker: after set_value it touches nothing of this object, whose waiter may
+    // then return and end the program.
     void deliver(std::int32_t status)
     {
         std::shared_ptr<std::promise<int>> receiver;
@@ -100,9 +102,9 @@ public:
             receiver = std::move(pending_);
             pending_.reset();
             if (receiver == nullptr) lateSeen_ = true;
+            arrived_.notify_all();
         }
         if (receiver != nullptr) receiver->set_value(status);
-        arrived_.notify_all();
     }
 
     // Stops the running evaluation: the library reports QV_STOPPED at once; a worker still running
@@ -122,10 +124,11 @@ private:
     bool lateSeen_ = false;
 };
 
+// Never destroyed: a worker that outlasted a stop may still report while the program ends.
 inline Reports& reports()
 {
-    static Reports instance;
-    return instance;
+    static Reports* instance = new Reports;
+    return *instance;
 }
 
 inline void onEvaluated(std::int32_t status)
