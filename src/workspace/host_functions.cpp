@@ -1,8 +1,7 @@
-// Host functions as internal packs without statements, and their symbols in every pack.
+// Host functions as internal packs without statements, with their one symbol.
 #include "workspace/host_functions.h"
 
 #include <new>
-#include <vector>
 
 #include "workspace/dependency_check.h"
 #include "workspace/packs.h"
@@ -29,63 +28,42 @@ bool checkBinding(const HostBinding& binding, ErrorCode& status) noexcept
 }
 
 // Packs, user functions, constants and host functions share one space of names.
-bool checkNameFree(const PackList& packs, const PackList& functionPacks, std::string_view name,
-                   ErrorCode& status) noexcept
+bool checkNameFree(const PackList& packs, const FunctionPacks& functionPacks,
+                   std::string_view name, ErrorCode& status) noexcept
 {
     if (!validateName(name, status)) return false;
     const bool taken =
         findPack(packs, 0, name) != nullptr || findPack(functionPacks, 0, name) != nullptr;
-    return !taken || fail(status, ErrorCode::kIdentityTaken);
+    if (taken) return fail(status, ErrorCode::kIdentityTaken);
+    return !functionPacks.isStatementName(name) || fail(status, ErrorCode::kUserFunctionName);
 }
 
-// The symbol tables the new name went into, so that a refusal can take it out again.
-using InsertedTables = std::vector<SymbolTable*>;
-
-bool insertSymbol(SymbolTable& table, std::string_view name, TokenKind kind,
-                  InsertedTables& inserted, ErrorCode& status) noexcept
+// Enters the symbol and the declaration record of the new pack, as a user function's are: a pack
+// with a variable of that name keeps seeing its variable. Either both are entered or neither.
+bool registerHostFunction(FunctionPacks& functionPacks, Pack& pack, TokenKind kind,
+                          ErrorCode& status) noexcept
 {
-    if (table.insert(name, kind, std::monostate{}, status) != nullptr) {
-        inserted.push_back(&table);
-    } else if (status != ErrorCode::kSymbolFound) {
+    if (functionPacks.symbols.insert(pack.name, kind, std::monostate{}, status) == nullptr) {
         return false;
     }
+    try {
+        pack.serial = functionPacks.recordDeclaration(pack.name);
+    } catch (const std::bad_alloc&) {
+        ErrorCode ignored = ErrorCode::kOk;
+        (void)functionPacks.symbols.remove(pack.name, ignored);
+        return fail(status, ErrorCode::kOutOfMemory);
+    }
+    // Bodies that mention the name call it from now on; a leaf closes no cycle.
+    noteCallsChanged(functionPacks, pack);
     status = ErrorCode::kOk;
     return true;
 }
 
-// Enters the name into every internal pack's table (its own included, which is how packs declared
-// later learn it), then into every host pack's, refusing a name an internal pack uses for a
-// statement. `inserted` has room for every table, so recording cannot fail.
-bool registerHostSymbol(PackList& packs, PackList& functionPacks, std::string_view name,
-                        TokenKind kind, InsertedTables& inserted, ErrorCode& status)
-{
-    inserted.reserve(packs.size() + functionPacks.size());
-    for (Pack& pack : functionPacks) {
-        if (findExpression(pack, name) != nullptr) return fail(status, ErrorCode::kUserFunctionName);
-        if (!insertSymbol(pack.symbols, name, kind, inserted, status)) return false;
-    }
-    for (Pack& pack : packs) {
-        if (!insertSymbol(pack.symbols, name, kind, inserted, status)) return false;
-    }
-    return true;
-}
-
-// Removes the function symbol `name` from `table`; a variable of that name is not the function's
-// and stays.
-void removeFunctionSymbol(SymbolTable& table, std::string_view name) noexcept
-{
-    const Symbol* symbol = table.find(name);
-    ErrorCode ignored = ErrorCode::kOk;
-    const bool isFunction = symbol != nullptr && (symbol->kind == TokenKind::UFUNC0 ||
-                                                  (symbol->kind >= TokenKind::UFUNC1 &&
-                                                   symbol->kind <= TokenKind::UFUNC3));
-    if (isFunction) (void)table.remove(name, ignored);
-}
-
 }  // namespace
 
-Pack* declareHostFunction(PackList& packs, PackList& functionPacks, std::string_view name,
-                          const HostBinding& binding, ErrorCode& status) noexcept
+Pack* declareHostFunction(const PackList& packs, FunctionPacks& functionPacks,
+                          std::string_view name, const HostBinding& binding,
+                          ErrorCode& status) noexcept
 {
     if (!checkBinding(binding, status) || !checkNameFree(packs, functionPacks, name, status)) {
         return nullptr;
@@ -93,36 +71,30 @@ Pack* declareHostFunction(PackList& packs, PackList& functionPacks, std::string_
     Pack* pack = createPack(functionPacks, functionPacks, 0, name, PackKind::kHostFunction, status);
     if (pack == nullptr) return nullptr;
     pack->host = binding;
-    InsertedTables inserted;
-    try {
-        const TokenKind kind = kKindByParameterCount[binding.parameterCount];
-        if (registerHostSymbol(packs, functionPacks, name, kind, inserted, status)) return pack;
-    } catch (const std::bad_alloc&) {
-        status = ErrorCode::kOutOfMemory;
-    }
-    for (SymbolTable* table : inserted) {
-        ErrorCode ignored = ErrorCode::kOk;
-        (void)table->remove(name, ignored);
+    if (registerHostFunction(functionPacks, *pack, kKindByParameterCount[binding.parameterCount],
+                             status)) {
+        return pack;
     }
     deletePack(functionPacks, *pack);
     return nullptr;
 }
 
-Pack* findHostFunction(const PackList& functionPacks, std::string_view name) noexcept
+Pack* findHostFunction(const FunctionPacks& functionPacks, std::string_view name) noexcept
 {
     Pack* pack = name.empty() ? nullptr : findPack(functionPacks, 0, name);
     return pack != nullptr && pack->kind == PackKind::kHostFunction ? pack : nullptr;
 }
 
-bool deleteHostFunction(PackList& packs, PackList& functionPacks, std::string_view name,
+bool deleteHostFunction(FunctionPacks& functionPacks, std::string_view name,
                         ErrorCode& status) noexcept
 {
     Pack* pack = findHostFunction(functionPacks, name);
     if (pack == nullptr) return fail(status, ErrorCode::kPackNotFound);
     if (isUsedByOtherFunction(functionPacks, name, status)) return false;
-    for (Pack& other : packs) removeFunctionSymbol(other.symbols, name);
-    for (Pack& other : functionPacks) removeFunctionSymbol(other.symbols, name);
+    ErrorCode ignored = ErrorCode::kOk;
+    (void)functionPacks.symbols.remove(pack->name, ignored);
     deletePack(functionPacks, *pack);
+    functionPacks.releaseDeclarationsIfEmpty();
     status = ErrorCode::kOk;
     return true;
 }

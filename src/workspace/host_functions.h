@@ -2,9 +2,9 @@
 //
 // Each one is an internal pack of `functionPacks` of kind kHostFunction, named like it, without
 // statements; its HostBinding holds the pointer, the host's data and the parameter count. Its name
-// is a symbol of every pack symbol table with the token kind of that count, as a user function's
-// is, so the grammar, the calculus and the dependency check treat both alike: having no body, a
-// host function calls nothing and is a leaf of the call graph.
+// is a symbol of the user-function table with the token kind of that count, as a user function's
+// is, so the lexer, the grammar, the calculus and the call graph treat both alike: having no body,
+// a host function mentions nothing and is a leaf of the call graph.
 #pragma once
 
 #include <cstdint>
@@ -18,23 +18,24 @@ namespace zuzizi {
 // Parameter counts a host function may have: like a user function, 0 (used bare) to 3.
 inline constexpr std::int32_t kMaxHostParameters = 3;
 
-// Declares the host function `name` with `binding` and enters its symbol into every pack of both
-// lists. Fails, in this order, with kBadHostFunction (a null function or a parameter count outside
+// Declares the host function `name` with `binding` and enters its symbol. Fails, in this order, with kBadHostFunction (a null function or a parameter count outside
 // 0..3), the name rule (kEmptyName, kNameTooLong, kForbiddenCharacter, kReservedName),
 // kIdentityTaken (a host pack, user function, user constant or host function has the name),
 // kUserFunctionName (an internal pack has a statement of that name), kOutOfMemory. A refused
-// declaration leaves every list and symbol table as it was. The result belongs to `functionPacks`.
-Pack* declareHostFunction(PackList& packs, PackList& functionPacks, std::string_view name,
-                          const HostBinding& binding, ErrorCode& status) noexcept;
+// declaration leaves both lists and every symbol table as it was. The result belongs to
+// `functionPacks`.
+Pack* declareHostFunction(const PackList& packs, FunctionPacks& functionPacks,
+                          std::string_view name, const HostBinding& binding,
+                          ErrorCode& status) noexcept;
 
 // The internal pack of the host function `name`, or nullptr (also for a user function's name).
-[[nodiscard]] Pack* findHostFunction(const PackList& functionPacks,
+[[nodiscard]] Pack* findHostFunction(const FunctionPacks& functionPacks,
                                      std::string_view name) noexcept;
 
-// Deletes the host function `name` and its symbol from every pack. Fails with kPackNotFound (no
-// host function of that name), then kFunctionInUse (a user function or constant calls it) or
-// kOutOfMemory; nothing changes on failure.
-[[nodiscard]] bool deleteHostFunction(PackList& packs, PackList& functionPacks,
-                                      std::string_view name, ErrorCode& status) noexcept;
+// Deletes the host function `name` and its symbol. Fails with kPackNotFound (no host function of
+// that name), then kFunctionInUse (a user function or constant calls it) or kOutOfMemory; nothing
+// changes on failure.
+[[nodiscard]] bool deleteHostFunction(FunctionPacks& functionPacks, std::string_view name,
+                                      ErrorCode& status) noexcept;
 
 }  // namespace zuzizi
