@@ -1,11 +1,10 @@
 // A complete minimal C++ host: a host function that reads the host's own data, a user function
 // that calls it, a pack evaluated through them (also its derivative and integral), a failing
 // evaluation caught as an Error, and a host status passed back through the library.
-#include <zuzizi/zuzizi.hpp>
-
 #include <cstdio>
 #include <map>
 #include <string>
+#include <zuzizi/zuzizi.hpp>
 
 int main()
 {

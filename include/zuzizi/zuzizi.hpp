@@ -204,17 +204,14 @@ HostCall bindArguments(Callable&& callable)
     } else if constexpr (count == 2) {
         return [f = std::move(f)](const double* x) mutable { return double(f(x[0], x[1])); };
     } else {
-        return [f = std::move(f)](const double* x) mutable {
-            return double(f(x[0], x[1], x[2]));
-        };
+        return [f = std::move(f)](const double* x) mutable { return double(f(x[0], x[1], x[2])); };
     }
 }
 
 // Runs the callable that `userData` holds. Nothing may unwind into the library: an Error keeps its
 // code (0 and QV_STOPPED, which would end the evaluation without a report, excepted), any other
 // exception becomes kHostExceptionStatus.
-inline double callHost(const double* arguments, std::int32_t, void* userData,
-                                  std::int32_t* status)
+inline double callHost(const double* arguments, std::int32_t, void* userData, std::int32_t* status)
 {
     struct Inside {
         Inside() { insideHostFunction() = true; }
@@ -419,9 +416,18 @@ inline void setFunction(const std::string& name, const std::string& body)
 {
     check(qvSetFunction(name.c_str(), body.c_str()));
 }
-inline void deleteFunction(const std::string& name) { check(qvDeleteFunction(name.c_str())); }
-inline void deleteAllFunctions() { check(qvDeleteAllFunctions()); }
-inline int functionCount() { return qvGetNumFunctions(); }
+inline void deleteFunction(const std::string& name)
+{
+    check(qvDeleteFunction(name.c_str()));
+}
+inline void deleteAllFunctions()
+{
+    check(qvDeleteAllFunctions());
+}
+inline int functionCount()
+{
+    return qvGetNumFunctions();
+}
 
 inline void declareConstant(const std::string& declaration)
 {
@@ -435,8 +441,14 @@ inline void setConstant(const std::string& name, const std::string& body)
 {
     check(qvSetConstantExpression(name.c_str(), body.c_str()));
 }
-inline void deleteConstant(const std::string& name) { check(qvDeleteConstant(name.c_str())); }
-inline void deleteAllConstants() { check(qvDeleteAllConstants()); }
+inline void deleteConstant(const std::string& name)
+{
+    check(qvDeleteConstant(name.c_str()));
+}
+inline void deleteAllConstants()
+{
+    check(qvDeleteAllConstants());
+}
 
 // The number of user constants; throws Error(QV_BUSY) while an evaluation runs.
 inline int constantCount()
@@ -449,7 +461,10 @@ inline int constantCount()
 // Settings.
 enum class AngleMode : std::int32_t { degrees = 1, radians = 0 };
 
-inline void setAngleMode(AngleMode mode) { check(qvSetAngleMode(static_cast<std::int32_t>(mode))); }
+inline void setAngleMode(AngleMode mode)
+{
+    check(qvSetAngleMode(static_cast<std::int32_t>(mode)));
+}
 
 // Method 0 Ridders (initial step `parameter`), 1 central difference (step), 2 interpolating
 // polynomial (spacing, `count` samples + 1).
@@ -466,7 +481,10 @@ inline void setIntegrationMethod(std::int32_t method, double tolerance, std::int
 }
 
 // Stops the running evaluation: its waiting evaluate() throws Error(QV_STOPPED).
-inline void stopEvaluation() { detail::reports().stop(); }
+inline void stopEvaluation()
+{
+    detail::reports().stop();
+}
 
 }  // namespace zuzizi
 

@@ -30,8 +30,7 @@ QV_API int32_t qvDeleteHostFunction(const char* name)
 {
     return zuzizi::runGuarded([&](Workspace& workspace) {
         ErrorCode status = ErrorCode::kOk;
-        (void)zuzizi::deleteHostFunction(workspace.functionPacks, zuzizi::hostString(name),
-                                         status);
+        (void)zuzizi::deleteHostFunction(workspace.functionPacks, zuzizi::hostString(name), status);
         return status;
     });
 }

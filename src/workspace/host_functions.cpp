@@ -28,8 +28,8 @@ bool checkBinding(const HostBinding& binding, ErrorCode& status) noexcept
 }
 
 // Packs, user functions, constants and host functions share one space of names.
-bool checkNameFree(const PackList& packs, const FunctionPacks& functionPacks,
-                   std::string_view name, ErrorCode& status) noexcept
+bool checkNameFree(const PackList& packs, const FunctionPacks& functionPacks, std::string_view name,
+                   ErrorCode& status) noexcept
 {
     if (!validateName(name, status)) return false;
     const bool taken =

@@ -18,12 +18,12 @@ namespace zuzizi {
 // Parameter counts a host function may have: like a user function, 0 (used bare) to 3.
 inline constexpr std::int32_t kMaxHostParameters = 3;
 
-// Declares the host function `name` with `binding` and enters its symbol. Fails, in this order, with kBadHostFunction (a null function or a parameter count outside
-// 0..3), the name rule (kEmptyName, kNameTooLong, kForbiddenCharacter, kReservedName),
-// kIdentityTaken (a host pack, user function, user constant or host function has the name),
-// kUserFunctionName (an internal pack has a statement of that name), kOutOfMemory. A refused
-// declaration leaves both lists and every symbol table as it was. The result belongs to
-// `functionPacks`.
+// Declares the host function `name` with `binding` and enters its symbol. Fails, in this order,
+// with kBadHostFunction (a null function or a parameter count outside 0..3), the name rule
+// (kEmptyName, kNameTooLong, kForbiddenCharacter, kReservedName), kIdentityTaken (a host pack, user
+// function, user constant or host function has the name), kUserFunctionName (an internal pack has a
+// statement of that name), kOutOfMemory. A refused declaration leaves both lists and every symbol
+// table as it was. The result belongs to `functionPacks`.
 Pack* declareHostFunction(const PackList& packs, FunctionPacks& functionPacks,
                           std::string_view name, const HostBinding& binding,
                           ErrorCode& status) noexcept;

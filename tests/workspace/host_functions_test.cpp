@@ -15,7 +15,10 @@
 namespace zuzizi {
 namespace {
 
-double twice(const double* x, std::int32_t, void*, std::int32_t*) { return 2 * x[0]; }
+double twice(const double* x, std::int32_t, void*, std::int32_t*)
+{
+    return 2 * x[0];
+}
 
 // The internal packs with their kinds and bindings, and the user symbols: what a refusal keeps.
 std::vector<std::string> snapshotOf(const FunctionPacks& functionPacks)
@@ -62,8 +65,8 @@ protected:
 TEST_F(HostFunctionPacks, OnePackWithoutStatementsAndOneSymbol)
 {
     ErrorCode status = ErrorCode::kOk;
-    Pack* before = createPack(workspace.packs, workspace.functionPacks, 0, "P", PackKind::kHost,
-                              status);
+    Pack* before =
+        createPack(workspace.packs, workspace.functionPacks, 0, "P", PackKind::kHost, status);
     ASSERT_NE(before, nullptr);
     int data = 0;
     ASSERT_EQ(declareHost("h", 2, &data), ErrorCode::kOk);
@@ -73,8 +76,8 @@ TEST_F(HostFunctionPacks, OnePackWithoutStatementsAndOneSymbol)
     EXPECT_TRUE(pack->expressions.empty());
     EXPECT_EQ(pack->host.function, &twice);
     EXPECT_EQ(pack->host.userData, &data);
-    Pack* after = createPack(workspace.packs, workspace.functionPacks, 0, "Q", PackKind::kHost,
-                             status);
+    Pack* after =
+        createPack(workspace.packs, workspace.functionPacks, 0, "Q", PackKind::kHost, status);
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(kindSeenBy(*before, "h"), 266);
     EXPECT_EQ(kindSeenBy(*after, "h"), 266);
@@ -88,8 +91,8 @@ TEST_F(HostFunctionPacks, RefusalsLeaveNoTrace)
     ASSERT_EQ(declareUser("f(x)=x"), ErrorCode::kOk);
     ASSERT_EQ(declareHost("h", 0), ErrorCode::kOk);
     const std::vector<std::string> before = snapshotOf(workspace.functionPacks);
-    const std::pair<const char*, int> cases[] = {
-        {"x", 769}, {"f", 256}, {"h", 256}, {"sin", 16}, {"", 768}, {"a.b", 18}};
+    const std::pair<const char*, int> cases[] = {{"x", 769},  {"f", 256}, {"h", 256},
+                                                 {"sin", 16}, {"", 768},  {"a.b", 18}};
     for (const auto& [name, status] : cases) {
         SCOPED_TRACE(name);
         EXPECT_EQ(static_cast<int>(declareHost(name, 1)), status);

@@ -1,11 +1,11 @@
 // Evaluates a pack with a user function and a host function through the installed library: the C
 // interface directly, then the header-only C++ interface; prints the values.
 #include <zuzizi/zuzizi.h>
-#include <zuzizi/zuzizi.hpp>
 
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <zuzizi/zuzizi.hpp>
 
 namespace {
 
@@ -34,8 +34,7 @@ bool evaluateThroughC(double& b, double& r)
         std::unique_lock<std::mutex> lock(doneMutex);
         doneSignal.wait(lock, [] { return finished; });
     }
-    return finalStatus == 0 && qvGetValue(0, "P", "b", &b) == 0 &&
-           qvGetValue(0, "P", "r", &r) == 0;
+    return finalStatus == 0 && qvGetValue(0, "P", "b", &b) == 0 && qvGetValue(0, "P", "r", &r) == 0;
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // A C++17 program built against the installed library with the flags pkg-config gives: a host
 // function with a capture, a pack evaluated through the header-only interface, and an Error.
-#include <zuzizi/zuzizi.hpp>
-
 #include <cstdio>
+#include <zuzizi/zuzizi.hpp>
 
 int main()
 {
