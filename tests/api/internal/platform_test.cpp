@@ -9,6 +9,7 @@
 
 #include "api/context.h"
 #include "workspace/pack.h"
+#include "zuzizi/zuzizi.h"
 
 namespace zuzizi {
 namespace {
@@ -74,6 +75,20 @@ TEST(Platform, ShutDownReleasesEverythingAndStartUpBuildsAnew)
     ASSERT_NE(ctx.workspace, nullptr);
     EXPECT_TRUE(ctx.workspace->packs.empty());
     EXPECT_TRUE(ctx.workspace->functionPacks.empty());
+}
+
+double identity(const double* x, int32_t, void*, int32_t*) { return x[0]; }
+
+TEST(Platform, ShutDownForgetsHostFunctions)
+{
+    int data = 0;
+    ASSERT_EQ(qvDeclareHostFunction("hostIdentity", 1, identity, &data), 0);
+    shutDown();
+    ASSERT_TRUE(startUp());
+    // The new instance knows nothing of the host's pointers: the name is free again.
+    EXPECT_EQ(qvDeleteHostFunction("hostIdentity"), 257);
+    EXPECT_EQ(qvDeclareHostFunction("hostIdentity", 1, identity, nullptr), 0);
+    EXPECT_EQ(qvDeleteHostFunction("hostIdentity"), 0);
 }
 
 TEST(Platform, ThreadIdentifiersComeFromTheKernel)
