@@ -225,8 +225,8 @@ QV_API int32_t qvGetUserConstants(char* heads, char** bodies);
 /* Host functions: native functions of the host, used in expressions exactly like user functions
  * of the same parameter count (0 to 3): `h` (used bare), `h(x)`, `h(x,y,z)`, `h'(x)`, `h'(x,y)`
  * (mixed second derivative), `h$(a,b)`, also inside user-function bodies. The function receives
- * the argument values as computed (count of them), the userData given at declaration, and a status
- * that starts at 0.
+ * the argument values as computed (count of them; arguments may be null when count is 0), the
+ * userData given at declaration, and a status that starts at 0.
  * - A nonzero status it sets ends the evaluation with that status, unchanged. Use codes from 65536
  *   up: the catalogue above never does. Do not set 3 (QV_STOPPED): the library takes it for a stop
  *   request, and an evaluation that ends with it makes no callback.

@@ -247,6 +247,10 @@ TEST_F(HostFunctions, DeletionAndTheUserFunctionExports)
     EXPECT_EQ(qvDeleteFunction("h2"), 257);
     EXPECT_EQ(qvSetFunction("h2", "1"), 257);
     EXPECT_EQ(qvSetConstant("h0", 1.0), 257);
+    // Its name is taken for user functions, constants and their parameters.
+    EXPECT_EQ(qvDeclareFunction("h1(x)=x"), 256);
+    EXPECT_EQ(qvDeclareConstant("h0=1"), 256);
+    EXPECT_EQ(qvDeclareFunction("g(h1)=h1"), 769);
     // Host functions are not user functions: not counted, not listed, not deleted with them.
     EXPECT_EQ(qvGetNumFunctions(), 1);
     EXPECT_EQ(qvGetNumConstants(), 0);
