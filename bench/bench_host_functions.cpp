@@ -33,9 +33,9 @@ const Symbol* integrand(bool host)
 {
     static const Symbol user{"g", TokenKind::UFUNC1, std::monostate{}};
     static const Symbol native{"gh", TokenKind::UFUNC1, std::monostate{}};
-    static const bool declared =
-        qvDeclareFunction("g(x)=exp(-x*x)*sin(x)") == 0 &&
-        qvDeclareHostFunction("gh", 1, hostIntegrand, nullptr) == 0 && qvSetAngleMode(0) == 0;
+    static const bool declared = qvDeclareFunction("g(x)=exp(-x*x)*sin(x)") == 0 &&
+                                 qvDeclareHostFunction("gh", 1, hostIntegrand, nullptr) == 0 &&
+                                 qvSetAngleMode(0) == 0;
     if (!declared) return nullptr;
     return host ? &native : &user;
 }
