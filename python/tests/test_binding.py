@@ -1,5 +1,6 @@
 """The Python binding against the shared library: packs and evaluation, failures, stopping,
 user functions and constants, the catalogue, conversions and loading the library."""
+import gc
 import math
 import os
 import shutil
@@ -213,6 +214,7 @@ class HostFunctions(unittest.TestCase):
                     zuzizi.declare_host_function(name, lambda *x: 0.0, parameters)
                 self.assertEqual(caught.exception.code, code)
         zuzizi.declare_host_function("limit", lambda: 2.5, 0)
+        gc.collect()  # the binding alone keeps the callback alive
         self.assertEqual(zuzizi.Pack("Q").add("r = 2*limit").evaluate(), {"r": 5.0})
 
 

@@ -2,6 +2,7 @@
 // host functions from callables.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "zuzizi/zuzizi.hpp"
@@ -112,9 +114,11 @@ TEST_F(CxxInterface, AsyncEvaluationAndTheBusyLibrary)
 TEST_F(CxxInterface, DestructorWaitsForARunningEvaluation)
 {
     std::promise<void> entered;
-    zuzizi::HostFunction slow("slow", [&entered](double x) {
+    std::atomic<bool> returned{false};
+    zuzizi::HostFunction slow("slow", [&entered, &returned](double x) {
         entered.set_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        returned = true;
         return x;
     });
     std::future<int> status;
@@ -124,9 +128,10 @@ TEST_F(CxxInterface, DestructorWaitsForARunningEvaluation)
         status = pack.evaluateAsync("r");
         entered.get_future().wait();
     }
-    EXPECT_EQ(status.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-    EXPECT_EQ(status.get(), 0);
+    // The pack went only once the evaluation that used it was over.
+    EXPECT_TRUE(returned);
     EXPECT_EQ(qvGetNumPacks(), 0);
+    EXPECT_EQ(status.get(), 0);
 }
 
 TEST_F(CxxInterface, TimeoutStopsTheEvaluation)
