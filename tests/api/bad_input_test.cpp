@@ -193,6 +193,17 @@ struct TextRow {
 
 char gOutput[128];
 
+double hostIdentity(const double* x, int32_t, void*, int32_t*) { return x[0]; }
+
+// Declares a host function of one parameter named `name`; one that is declared is deleted again,
+// so that it leaves the workspace as it was.
+int32_t declareHost(const char* name)
+{
+    const int32_t status = qvDeclareHostFunction(name, 1, hostIdentity, nullptr);
+    if (status == 0 && qvDeleteHostFunction(name) != 0) return -1;
+    return status;
+}
+
 // Columns: null, empty, 1 MB, 128, 129, 131, 132, 133, 0x80-0xFF, CR, TAB.
 const TextRow kTextRows[] = {
     // Pack identities: an empty name selects the handle (0, which no pack has).
@@ -294,6 +305,12 @@ const TextRow kTextRows[] = {
     // Bodies: names are checked when the body is evaluated, not when it is stored.
     {"qvSetFunction body", Shape::kItself, [](const char* s) { return qvSetFunction("f", s); },
      {770, 770, 0, 0, 0, 0, 0, 0, 18, 18, 0}},
+    // Host function names are taken as they are: a blank is no part of a name.
+    {"qvDeclareHostFunction name", Shape::kItself, [](const char* s) { return declareHost(s); },
+     {768, 768, 17, 0, 17, 17, 17, 17, 18, 18, 18}},
+    {"qvDeleteHostFunction name", Shape::kItself,
+     [](const char* s) { return qvDeleteHostFunction(s); },
+     {257, 257, 257, 257, 257, 257, 257, 257, 257, 257, 257}},
     {"qvSetConstantExpression body", Shape::kItself,
      [](const char* s) { return qvSetConstantExpression("c", s); },
      {770, 770, 0, 0, 0, 0, 0, 0, 18, 18, 0}},
@@ -454,6 +471,9 @@ const IntegerRow kIntegerRows[] = {
      {257, 257, 257}, nullptr, {}},
     {"qvEvaluateExpression handle", [](int32_t n) { return evaluationStatus(n, "", "h"); },
      {257, 257, 257}, nullptr, {}},
+    {"qvDeclareHostFunction parameter count",
+     [](int32_t n) { return qvDeclareHostFunction("g", n, hostIdentity, nullptr); },
+     {1322, 1322, 1322}, nullptr, {}},
     // Any mode other than 1 is radians.
     {"qvSetAngleMode", [](int32_t n) { return qvSetAngleMode(n); }, {0, 0, 0}, "rad", {0, 0, 0}},
     // A method the library does not have is stored and refuses every derivative or integral.
