@@ -8,9 +8,8 @@
 //   the expression language for as long as the object lives.
 //
 // The library has one workspace and one evaluation at a time per process, so these objects share
-// it: an evaluation another thread starts meanwhile is refused with QV_BUSY (an Error). Evaluate
-// neither from inside a host function nor from an evaluation callback; both run while an
-// evaluation is reported, and waiting there would wait for itself.
+// it: an evaluation requested while one runs (from another thread, or from inside a host
+// function) is refused with QV_BUSY (an Error).
 //
 //     zuzizi::HostFunction scale("scale", [factor](double x) { return factor * x; });
 //     zuzizi::Pack pack("P");
@@ -365,7 +364,8 @@ private:
 // A host function: `callable`, taking 0 to 3 doubles (the count is the first it can be called
 // with) and returning a double, is the function `name` of the language while this object lives.
 // It runs on the evaluation thread while the library is busy: it may read its own captures, but
-// the library's exports refuse it (QV_BUSY). Throwing zuzizi::Error(code) ends the evaluation
+// the library's exports refuse it (QV_BUSY), and stopEvaluation() there would wait for the very
+// evaluation it runs in. Throwing zuzizi::Error(code) ends the evaluation
 // with that code (use codes from kFirstHostStatus up); any other exception ends it with
 // kHostExceptionStatus. The constructor throws Error as qvDeclareHostFunction refuses (1322,
 // 768, 17, 18, 16, 256, 769). The destructor deletes the function, after a running evaluation has
