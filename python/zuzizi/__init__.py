@@ -380,14 +380,14 @@ def _host_callback(function):
     return _native.HOST_FUNCTION(call)
 
 
-def declare_host_function(name, function, parameters):
-    """Makes the Python callable `function` of `parameters` (0 to 3) floats the function `name` of
+def declare_host_function(name, callable, parameters):
+    """Makes `callable`, taking `parameters` (0 to 3) floats, the function `name` of
     the language, used like a user function: `h`, `h(x)`, `h'(x)`, `h$(a,b)`, also in user
     function bodies. It runs on the library's evaluation thread while an evaluation runs, so it
     must not call this module (the library answers BUSY). Its result is converted with float();
     raising ZuzError(code) ends the evaluation with that code (use codes from 65536 up), any other
     exception ends it with HOST_EXCEPTION, raised by evaluate() from that exception."""
-    callback = _host_callback(function)
+    callback = _host_callback(callable)
     _check(_lib.qvDeclareHostFunction(_text(name), parameters, callback, None),
            "declaring host function %r" % name)
     _host_functions[name] = callback
