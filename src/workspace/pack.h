@@ -14,6 +14,7 @@
 
 #include "language/symbol_table.h"
 #include "workspace/call_graph.h"
+#include "workspace/statement_index.h"
 
 namespace zuzizi {
 
@@ -87,8 +88,7 @@ public:
 
 private:
     std::list<Expression> statements_;
-    // The keys view the names held by the list nodes, which never move.
-    std::unordered_map<std::string_view, iterator, NameHash, std::equal_to<>> index_;
+    StatementIndex index_;
 };
 
 struct Pack {
