@@ -55,14 +55,34 @@ install(FILES ${PROJECT_BINARY_DIR}/zuzizi.pc DESTINATION ${ZUZIZI_PC_DIR} COMPO
 # Manual pages, compressed at build time as Debian installs them: zuzizi(1) with the calculator,
 # zuzizi(3) with the development files. -n keeps the name and time out of the archive, so that the
 # same page gives the same bytes.
+# zuzizi(3) lists the status codes from the catalogue qvGetStatusText reads, so the two agree.
+set(ZUZIZI_STATUS_TEXTS ${PROJECT_SOURCE_DIR}/src/api/status_texts.def)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${ZUZIZI_STATUS_TEXTS} ${PROJECT_SOURCE_DIR}/man/zuzizi.3.in)
+file(STRINGS ${ZUZIZI_STATUS_TEXTS} status_lines REGEX "^ZUZIZI_STATUS\\(")
+set(ZUZIZI_MAN_STATUS_CODES "")
+foreach(line IN LISTS status_lines)
+    if(NOT line MATCHES "^ZUZIZI_STATUS\\(([0-9]+), ([A-Z_0-9]+), \"(.*)\"\\)$")
+        message(FATAL_ERROR "unreadable status line in ${ZUZIZI_STATUS_TEXTS}: ${line}")
+    endif()
+    set(code ${CMAKE_MATCH_1})
+    set(name ${CMAKE_MATCH_2})
+    string(REPLACE "\\\"" "\"" text "${CMAKE_MATCH_3}")
+    string(REPLACE "\\" "\\e" text "${text}")
+    string(REPLACE "'" "\\(aq" text "${text}")
+    string(APPEND ZUZIZI_MAN_STATUS_CODES ".TP\n.BR ${code} \" ${name}\"\n${text}\n")
+endforeach()
+string(REGEX REPLACE "\n$" "" ZUZIZI_MAN_STATUS_CODES "${ZUZIZI_MAN_STATUS_CODES}")
+configure_file(${PROJECT_SOURCE_DIR}/man/zuzizi.3.in ${PROJECT_BINARY_DIR}/man/zuzizi.3 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/man/zuzizi.1 ${PROJECT_BINARY_DIR}/man/zuzizi.1 COPYONLY)
+
 find_program(ZUZIZI_GZIP gzip REQUIRED)
 set(ZUZIZI_MAN_PAGES "")
 foreach(page IN ITEMS zuzizi.1 zuzizi.3)
     set(compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)
     add_custom_command(OUTPUT ${compressed}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-        COMMAND ${ZUZIZI_GZIP} -9nc ${PROJECT_SOURCE_DIR}/man/${page} > ${compressed}
-        DEPENDS ${PROJECT_SOURCE_DIR}/man/${page} VERBATIM)
+        COMMAND ${ZUZIZI_GZIP} -9nc ${PROJECT_BINARY_DIR}/man/${page} > ${compressed}
+        DEPENDS ${PROJECT_BINARY_DIR}/man/${page} VERBATIM)
     list(APPEND ZUZIZI_MAN_PAGES ${compressed})
 endforeach()
 add_custom_target(zuzizi_man_pages ALL DEPENDS ${ZUZIZI_MAN_PAGES})
