@@ -591,9 +591,9 @@ QV_API int32_t qvSetAngleMode(int32_t mode);
  *        with step @p parameter, 2 derivative of the interpolating polynomial through
  *        @p count - 1 samples spaced @p parameter apart.
  * @param parameter The step or spacing.
- * @param count Method 2's count, truncated toward zero, saturating beyond the 32-bit range. Method 2
- *        takes at most 1048576 samples (count 1048577): a derivative with a larger count fails
- *        with #QV_OUT_OF_MEMORY before any sample is taken.
+ * @param count Method 2's count, truncated toward zero, saturating beyond the 32-bit range.
+ *        Method 2 takes at most 1048576 samples (count 1048577): a derivative with a larger
+ *        count fails with #QV_OUT_OF_MEMORY before any sample is taken.
  * @return 0; #QV_DERIVATIVE_PARAMETER_TOO_SMALL (1305) when @p parameter is below
  *         2.220446049250313e-15 or not a number (nothing changes); for method 2
  *         #QV_DERIVATIVE_COUNT_BELOW_ONE (1304) when @p count is below 1 or NaN (the earlier
