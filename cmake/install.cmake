@@ -57,8 +57,8 @@ install(FILES ${PROJECT_BINARY_DIR}/zuzizi.pc DESTINATION ${ZUZIZI_PC_DIR} COMPO
 # same page gives the same bytes.
 # zuzizi(3) lists the status codes from the catalogue qvGetStatusText reads, so the two agree.
 set(ZUZIZI_STATUS_TEXTS ${PROJECT_SOURCE_DIR}/src/api/status_texts.def)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${ZUZIZI_STATUS_TEXTS} ${PROJECT_SOURCE_DIR}/man/zuzizi.3.in)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZUZIZI_STATUS_TEXTS}
+    ${PROJECT_SOURCE_DIR}/man/zuzizi.1.in ${PROJECT_SOURCE_DIR}/man/zuzizi.3.in)
 file(STRINGS ${ZUZIZI_STATUS_TEXTS} status_lines REGEX "^ZUZIZI_STATUS\\(")
 set(ZUZIZI_MAN_STATUS_CODES "")
 foreach(line IN LISTS status_lines)
@@ -74,7 +74,7 @@ foreach(line IN LISTS status_lines)
 endforeach()
 string(REGEX REPLACE "\n$" "" ZUZIZI_MAN_STATUS_CODES "${ZUZIZI_MAN_STATUS_CODES}")
 configure_file(${PROJECT_SOURCE_DIR}/man/zuzizi.3.in ${PROJECT_BINARY_DIR}/man/zuzizi.3 @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/man/zuzizi.1 ${PROJECT_BINARY_DIR}/man/zuzizi.1 COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/man/zuzizi.1.in ${PROJECT_BINARY_DIR}/man/zuzizi.1 @ONLY)
 
 find_program(ZUZIZI_GZIP gzip REQUIRED)
 set(ZUZIZI_MAN_PAGES "")

@@ -3,8 +3,8 @@
 # consumers and the calculator from that root with check_install.cmake, and runs lintian on them:
 # an error fails, warnings are printed.
 #
-#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -DLIBDIR=... <check_install.cmake's
-#         variables> -P check_debian.cmake
+#   cmake -DCPACK=... -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -DLIBDIR=...
+#         <check_install.cmake's variables> -P check_debian.cmake
 cmake_minimum_required(VERSION 3.25)
 
 find_program(DPKG_DEB dpkg-deb)
@@ -51,7 +51,7 @@ endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(packages ${WORK_DIR}/packages)
-run(ignored cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${packages})
+run(ignored ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${packages})
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
     OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REGEX MATCH "^[0-9]+" major ${VERSION})
