@@ -10,6 +10,7 @@ thread and Pack.evaluate waits for its callback.
     with zuzizi.Pack("P") as pack:
         pack.add("a = 2; b = a^2 + sin(30); r = f(a, 1)")
         print(pack.evaluate())          # {'a': 2.0, 'b': 4.5, 'r': 5.0}
+        print(pack.sweep("b", "a", [1, 2, 3]))   # [1.5, 4.5, 9.5]
 """
 import atexit
 import collections
@@ -32,7 +33,7 @@ __all__ = [
 OK = 0
 """Status of success."""
 OUT_OF_MEMORY = 1
-"""Status of an exhausted memory."""
+"""Status of exhausted memory."""
 BUSY = 2
 """Status of a call refused because an evaluation runs."""
 STOPPED = 3
