@@ -7,7 +7,13 @@ cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-out/packages}")
 build=build/package
 jobs=${JOBS:-4}
+# Debian's hardening flags (stack protector, fortified functions, read-only relocations bound at
+# load), as dpkg-buildflags gives them to every package.
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_C_FLAGS="$(flags CFLAGS) $(flags CPPFLAGS)" \
+    -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flags LDFLAGS)" \
     -DZUZIZI_BUILD_TESTS=OFF -DZUZIZI_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 rm -rf "$out"
