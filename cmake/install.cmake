@@ -1,6 +1,7 @@
 # Install rules: the shared library with its SONAME links, the public header, the calculator, an
-# exported CMake package (zuzizi::zuzizi), a pkg-config file and the manual pages. Consumers see only
-# the shared library: the internal static library is linked into it privately and is never exported.
+# exported CMake package (zuzizi::zuzizi), a pkg-config file and the manual pages. Consumers see
+# only the shared library: the internal static library is linked into it privately and is never
+# exported.
 # Each file belongs to one component, the unit of the binary packages: `lib` the runtime library,
 # `dev` what building against it needs, `cli` the calculator.
 include(GNUInstallDirs)

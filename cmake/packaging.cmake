@@ -1,6 +1,7 @@
 # Debian binary packages through CPack: libzuzizi0 (the shared library), libzuzizi-dev (header,
 # unversioned link, CMake and pkg-config files, zuzizi(3)) and zuzizi (the calculator, zuzizi(1)).
-# `cpack -G DEB` in a build tree writes the three .deb files; scripts/package.sh builds a tree for it.
+# `cpack -G DEB` in a build tree writes the three .deb files; scripts/package.sh builds a tree for
+# it.
 set(ZUZIZI_DEB_MAINTAINER "QV-Zuzizi developers <dev@qv-zuzizi.invalid>")
 set(ZUZIZI_DEB_VERSION ${PROJECT_VERSION})
 set(ZUZIZI_DEB_DIR ${PROJECT_BINARY_DIR}/deb)

@@ -78,13 +78,14 @@ endif()
 expect_field(${lib} Depends "(^|, )libc6 ")
 expect_field(${lib} Section "^libs\n$")
 
-expect_files(${dev} "${so};usr/include/zuzizi/zuzizi.h;usr/${LIBDIR}/pkgconfig/zuzizi.pc;usr/${LIBDIR}/cmake/zuzizi/zuzizi-config.cmake;usr/share/man/man3/zuzizi.3.gz"
-    "${so}.${major};usr/bin/zuzizi")
+set(dev_files ${so} usr/include/zuzizi/zuzizi.h usr/${LIBDIR}/pkgconfig/zuzizi.pc
+    usr/${LIBDIR}/cmake/zuzizi/zuzizi-config.cmake usr/share/man/man3/zuzizi.3.gz)
+expect_files(${dev} "${dev_files}" "${so}.${major};usr/bin/zuzizi")
 expect_field(${dev} Depends "^libzuzizi0 \\(= ${version_pattern}\\)\n$")
 
 if(CALCULATOR)
-    expect_files(${cli} "usr/bin/zuzizi;usr/share/man/man1/zuzizi.1.gz;usr/share/doc/zuzizi/copyright"
-        "${so}.${major};${so}")
+    set(cli_files usr/bin/zuzizi usr/share/man/man1/zuzizi.1.gz usr/share/doc/zuzizi/copyright)
+    expect_files(${cli} "${cli_files}" "${so}.${major};${so}")
     # Computed by dpkg-shlibdeps from the calculator's ELF file, the library's among them.
     expect_field(${cli} Depends "(^|, )libzuzizi0 \\(>= ${version_pattern}\\)(,|\n)")
     expect_field(${cli} Depends "(^|, )libc6 \\(>= ")

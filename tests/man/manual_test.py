@@ -1,14 +1,17 @@
 """The manual pages zuzizi(1) and zuzizi(3): they render without a warning, zuzizi(1) lists the
-options --help lists and no other, zuzizi(3) describes every export of the header and no other,
-and its example host builds and runs.
+options --help lists and the commands the session's :help lists, and no others, zuzizi(3)
+describes every export of the header and no other, and its example host builds and runs.
 
 Environment: ZUZIZI_MAN_DIR (the built pages), ZUZIZI_CALCULATOR, ZUZIZI_HEADER, ZUZIZI_LIBRARY,
 ZUZIZI_C_COMPILER.
 """
 import os
+import pty
 import re
+import select
 import subprocess
 import tempfile
+import time
 import unittest
 
 MAN_DIR = os.environ["ZUZIZI_MAN_DIR"]
@@ -87,6 +90,63 @@ class CalculatorPage(unittest.TestCase):
                     for option in sorted(in_help - in_page)]
         problems += ["%s is in zuzizi(1)'s OPTIONS but not in --help" % option
                      for option in sorted(in_page - in_help)]
+        if problems:
+            self.fail("\n".join(problems))
+
+
+def session_help():
+    """What :help prints in an interactive session, run on a pseudo-terminal."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.environ["TERM"] = "dumb"
+        os.execv(CALCULATOR, [CALCULATOR])
+    seen = b""
+
+    def read_until(token):
+        nonlocal seen
+        deadline = time.monotonic() + 60
+        while token not in seen:
+            ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                raise AssertionError("no %r in the session's output %r" % (token, seen))
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                raise AssertionError("the session ended before %r: %r" % (token, seen))
+            seen += chunk
+        taken, seen = seen[:seen.index(token) + len(token)], seen[seen.index(token) + len(token):]
+        return taken
+
+    try:
+        read_until(b"> ")
+        os.write(fd, b":help\r")
+        text = read_until(b"\n> ").decode("utf-8", "replace")
+        os.write(fd, b":quit\r")
+    finally:
+        os.waitpid(pid, 0)
+        os.close(fd)
+    return text.replace("\r", "")
+
+
+class SessionCommands(unittest.TestCase):
+    def test_every_command_in_both(self):
+        in_help = set()
+        for line in session_help().splitlines():
+            if line.startswith("  :"):
+                head = re.split(r"\s{2,}", line.strip(), maxsplit=1)[0]
+                in_help.update(re.findall(r"(?<!\w):[a-z]+", head))
+        lines = section(page("zuzizi.1"), "SESSION COMMANDS").splitlines()
+        in_page = set()
+        for tag, line in zip(lines, lines[1:]):
+            if tag == ".TP":
+                in_page.update(re.findall(r"(?<!\w):[a-z]+", unescape(line)))
+        self.assertIn(":quit", in_help)
+        problems = ["%s is in the session's :help but not in zuzizi(1)'s SESSION COMMANDS" % command
+                    for command in sorted(in_help - in_page)]
+        problems += ["%s is in zuzizi(1)'s SESSION COMMANDS but not in the session's :help"
+                     % command for command in sorted(in_page - in_help)]
         if problems:
             self.fail("\n".join(problems))
 
