@@ -1,7 +1,9 @@
 """Builds the Python package's wheel from a copy of python/ (so the source tree stays clean),
 installs it into a fresh virtual environment without network or system packages, and runs the
 binding's unittest suite against the installed copy, with neither PYTHONPATH nor ZUZIZI_LIBRARY
-set: the library must come from inside the installed package.
+set: the library must come from inside the installed package. Then installs the copy directly
+with pip install --no-build-isolation into a virtual environment that sees Debian's setuptools
+and wheel, and imports it there.
 
     python3 check_wheel.py SOURCE_DIR WORK_DIR
 """
@@ -38,16 +40,31 @@ def main(source_dir, work_dir):
     run([sys.executable, "-m", "venv", venv])
     python = os.path.join(venv, "bin", "python")
     run([python, "-m", "pip", "install", "--no-index", "--no-deps", wheels[0]], env=environment)
-    site = subprocess.run(
-        [python, "-c", "import zuzizi; print(zuzizi.__file__); print(zuzizi.library_path)"],
-        check=True, capture_output=True, text=True, env=environment, cwd=work_dir).stdout.split()
-    package = os.path.dirname(site[0])
-    if not site[0].startswith(venv) or site[1] != os.path.join(package, "libzuzizi.so"):
-        sys.exit("the installed package loaded %s from %s" % (site[1], site[0]))
+    check_installed(python, venv, environment, work_dir)
     tests = os.path.join(source_dir, "python", "tests")
     # Run from the scratch directory, so that no source copy of the package is on the path.
     run([python, "-m", "unittest", "discover", "-v", "-s", tests, "-t", tests],
         env=dict(environment, PYTHONDONTWRITEBYTECODE="1"), cwd=work_dir)
+
+    direct = os.path.join(work_dir, "venv-direct")
+    run([sys.executable, "-m", "venv", "--system-site-packages", direct])
+    python = os.path.join(direct, "bin", "python")
+    run([python, "-m", "pip", "install", "--no-build-isolation", "--no-deps", "--no-index",
+         project], env=dict(build_environment, ZUZIZI_CMAKE_BUILD_DIR=os.path.join(
+             work_dir, "cmake-direct")), cwd=work_dir)
+    check_installed(python, direct, environment, work_dir)
+
+
+def check_installed(python, venv, environment, work_dir):
+    """Fails unless `python` imports the package from `venv` with the library inside it."""
+    code = ("import zuzizi; print(zuzizi.__file__); print(zuzizi.library_path); "
+            "print(zuzizi.convert_base('FF', 16, 2))")
+    site = subprocess.run([python, "-c", code], check=True, capture_output=True, text=True,
+                          env=environment, cwd=work_dir).stdout.split()
+    package = os.path.dirname(site[0])
+    if not site[0].startswith(venv) or site[1:] != [os.path.join(package, "libzuzizi.so"),
+                                                    "11111111"]:
+        sys.exit("the package installed in %s gave %s" % (venv, site))
 
 
 if __name__ == "__main__":
