@@ -193,6 +193,30 @@ QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHan
                                     const char* packName, const char* name);
 QV_API void qvStopEvaluation(void);
 
+/* Where the latest evaluation failed. Returns the status its callback received (0 when it
+ * succeeded or none ran; QV_BUSY while one runs, and then nothing is written). After a failure
+ * inside the parse of the pack's statements, statementName (a QV_SLOT_SIZE slot) receives the
+ * statement at fault, *offset the index in that statement's stored text (blanks removed) of the
+ * token the parser stood on, and name (a QV_SLOT_SIZE slot) the name at fault: the unknown name of
+ * QV_UNKNOWN_NAME, the name of QV_FUNCTION_WITHOUT_PARENTHESIS and the other name codes, or the
+ * built-in or user function whose call failed. A failure inside a user function's body is placed
+ * at the host statement's call and names that function. What is not known is written as "" and
+ * -1 (a failure outside the parse, such as 257, 773 or 781). Null pointers are not written. */
+QV_API int32_t qvGetFailure(char* statementName, int32_t* offset, char* name);
+
+/* Checks without evaluating. qvCheckExpression returns the status the first fault of the
+ * statement text `text` would give if it were appended to the pack and evaluated: QV_PACK_NOT_FOUND,
+ * the statement-text codes of qvAddExpression (QV_NAME_IN_BOTH_PACKS aside), then the lexer and
+ * syntax codes (1033, 1034, 1035, 1036, 1038, 1301, 1306, 1321, 1536, 1545), names resolved as the
+ * evaluation would resolve them: built-ins, the pack's statements and variables, the user
+ * functions and constants. Nothing is assigned, no function is called, nothing changes; 0 when the
+ * text parses. Arithmetic faults (a division by zero) show only at evaluation. qvCheckFunction does
+ * the same for a declaration "f(x,y)=body" (a constant body as "c()=body"): the codes of
+ * qvDeclareFunction for its shape and statements (QV_IDENTITY_TAKEN aside), then those of the
+ * parse of the body. Both return QV_BUSY while an evaluation runs. */
+QV_API int32_t qvCheckExpression(int32_t packHandle, const char* packName, const char* text);
+QV_API int32_t qvCheckFunction(const char* declaration);
+
 /* User functions "f(x,y)=body" (at most three parameters) and user constants "c=body". A
  * declaration that is refused leaves no trace. qvSetFunction and qvSetConstantExpression are one
  * function (a new body), as are qvDeleteFunction and qvDeleteConstant (QV_FUNCTION_IN_USE when
@@ -210,6 +234,10 @@ QV_API int32_t qvGetNumFunctions(void);
  * caller sizes each one for the body it will hold. A null heads, bodies or bodies[i] is not
  * written. Returns 0. */
 QV_API int32_t qvGetUserFunctions(char* heads, char** bodies);
+/* The size in bytes, terminator included, of the buffer the body of the user function or constant
+ * `name` needs in a listing, in *size (not written when null). QV_PACK_NOT_FOUND when there is no
+ * such function or constant. Like qvGetUserFunctions, it does not wait for a running evaluation. */
+QV_API int32_t qvGetUserFunctionBodySize(const char* name, int32_t* size);
 QV_API int32_t qvDeclareConstant(const char* declaration);
 QV_API int32_t qvSetConstant(const char* name, double value);
 QV_API int32_t qvSetConstantExpression(const char* name, const char* body);

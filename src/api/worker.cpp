@@ -35,8 +35,14 @@ void* runWorker(void* argument)
     WorkerRun& run = *static_cast<WorkerRun*>(argument);
     LibraryContext& ctx = context();
     ctx.busy.store(1);
-    ErrorCode status = ctx.workspace != nullptr ? evaluateRequest(*ctx.workspace, ctx.request)
-                                                : ErrorCode::kOutOfMemory;
+    LastFailure& last = ctx.lastFailure;
+    last.where.statement.clear();
+    last.where.name.clear();
+    last.where.offset = -1;
+    ErrorCode status = ctx.workspace != nullptr
+                           ? evaluateRequest(*ctx.workspace, ctx.request, last.where)
+                           : ErrorCode::kOutOfMemory;
+    last.status = status;
     EvaluationCallback callback = ctx.callback.load();
     ctx.busy.store(0);
     if (status != ErrorCode::kStopped && callback != nullptr) callback(toInt(status));
@@ -81,6 +87,13 @@ void storeRequest(EvaluationRequest& request, std::int32_t packHandle, std::stri
 
 ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request) noexcept
 {
+    FailureLocation ignored;
+    return evaluateRequest(workspace, request, ignored);
+}
+
+ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request,
+                          FailureLocation& where) noexcept
+{
     if (request.packNameTooLong) return ErrorCode::kPackNotFound;
     std::string_view packName(request.packName.data());
     if (request.statementNameTooLong) {
@@ -89,7 +102,7 @@ ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request
     }
     ErrorCode status = ErrorCode::kOk;
     if (!evaluateToStatement(workspace, request.packHandle, packName,
-                             std::string_view(request.statementName.data()), status)) {
+                             std::string_view(request.statementName.data()), where, status)) {
         return status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory;
     }
     return ErrorCode::kOk;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "api/error_code.h"
+#include "language/failure_report.h"
 #include "language/lexer.h"
 #include "language/symbol_table.h"
 #include "workspace/pack.h"
@@ -21,11 +22,17 @@ struct ParseContext {
     ErrorCode status = ErrorCode::kOk;  // the first failure; it ends the parse
     std::int32_t lookahead = 0;         // the last token read: the culprit of a syntax error
     bool lineFeedRead = false;
+    std::size_t tokenStart = 0;         // where the lexer stood before the last token it read
+    FailureReport* failure = nullptr;   // receives the first failure, when set
+    bool checking = false;              // a check: actions compute nothing and never fail
 };
 
 // Token code readToken gives when the lexer fails: the parser's error token, which ends the parse
 // at once, without any further reduction.
 inline constexpr int kLexicalError = 256;
+
+// Records a lexer failure as the first failure, when it is; out of line, off the token path.
+void reportLexicalError(ParseContext& ctx, ErrorCode status) noexcept;
 
 // The parser's token source: the lexer's tokens, then one line feed after the text, then 0 (end).
 // On a lexer failure records its status and returns kLexicalError. Inline: the parser calls it for
@@ -33,9 +40,10 @@ inline constexpr int kLexicalError = 256;
 [[nodiscard]] inline int readToken(ParseContext& ctx, TokenValue& value) noexcept
 {
     ErrorCode status = ErrorCode::kOk;
+    ctx.tokenStart = ctx.lexer.position;
     std::int32_t code = nextToken(value, ctx.pack.symbols, ctx.text, ctx.lexer, status);
     if (status != ErrorCode::kOk) {
-        if (ctx.status == ErrorCode::kOk) ctx.status = status;
+        reportLexicalError(ctx, status);
         return kLexicalError;
     }
     if (code == kEndOfText) {
