@@ -43,10 +43,12 @@ struct Settings {
 };
 
 // The outcome of the latest evaluation, written by its worker while the busy flag is up and read
-// by the host once it is down.
+// by the host once it is down. Fixed slots: a failure leaves no block on the heap behind it.
 struct LastFailure {
     ErrorCode status = ErrorCode::kOk;
-    FailureLocation where;
+    std::array<char, 132> statement{};  // NUL-terminated, cut to 131 characters
+    std::int32_t offset = -1;
+    std::array<char, 132> name{};
 };
 
 struct LibraryContext {

@@ -30,9 +30,9 @@ QV_API int32_t qvGetFailure(char* statementName, int32_t* offset, char* name)
     if (ctx.busy.load() != 0) return toInt(ErrorCode::kBusy);
     const LastFailure& last = ctx.lastFailure;
     bool failed = last.status != ErrorCode::kOk;
-    writeSlot(statementName, failed ? std::string_view(last.where.statement) : "");
-    writeSlot(name, failed ? std::string_view(last.where.name) : "");
-    if (offset != nullptr) *offset = failed ? last.where.offset : -1;
+    writeSlot(statementName, failed ? std::string_view(last.statement.data()) : "");
+    writeSlot(name, failed ? std::string_view(last.name.data()) : "");
+    if (offset != nullptr) *offset = failed ? last.offset : -1;
     return toInt(last.status);
 }
 

@@ -75,11 +75,14 @@ bool finish(ParseContext& ctx, double value, double& result) noexcept
 bool finishCall(ParseContext& ctx, const Symbol* callee, bool succeeded, ErrorCode status,
                 double value, double& result) noexcept
 {
+    std::string_view name = callee != nullptr ? std::string_view(callee->name) : std::string_view();
     if (!succeeded || status != ErrorCode::kOk) {
-        return fail(ctx, status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory,
-                    callee != nullptr ? std::string_view(callee->name) : std::string_view());
+        return fail(ctx, status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory, name);
     }
-    return finish(ctx, value, result);
+    ErrorCode code = checkFinite(value);
+    if (code != ErrorCode::kOk) return fail(ctx, code, name);
+    result = value;
+    return true;
 }
 
 bool isWhole(double x) noexcept
