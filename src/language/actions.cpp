@@ -44,7 +44,7 @@ bool record(ParseContext& ctx, ErrorCode code, std::string_view name) noexcept
     try {
         ctx.failure->name.assign(name);
     } catch (const std::bad_alloc&) {
-        ctx.failure->name.clear();  // the place is still worth reporting without its name
+        ctx.status = ErrorCode::kOutOfMemory;  // as every exhaustion during an evaluation
     }
     return false;
 }

@@ -74,20 +74,6 @@ bool writeArguments(Pack& function, std::span<const double> arguments, ErrorCode
     return true;
 }
 
-// locateFailure for a report whose status is decided: without memory for the names, the place
-// is left unknown rather than the status changed.
-void placeFailure(const Pack& pack, std::string_view target, const FailureReport& report,
-                  FailureLocation& where) noexcept
-{
-    try {
-        locateFailure(pack, target, report, where);
-    } catch (const std::bad_alloc&) {
-        where.statement.clear();
-        where.name.clear();
-        where.offset = -1;
-    }
-}
-
 // evaluatePack; a failure of the parse is also placed in `where`, when there is one.
 bool evaluateLocated(Pack& pack, PackList& functionPacks, std::string_view target,
                      FailureLocation* where, ErrorCode& status) noexcept
@@ -98,7 +84,7 @@ bool evaluateLocated(Pack& pack, PackList& functionPacks, std::string_view targe
         if (where == nullptr) return parseAndEvaluate(functionPacks, pack, text, status);
         FailureReport report;
         if (parseAndEvaluate(functionPacks, pack, text, report, status)) return true;
-        placeFailure(pack, target, report, *where);
+        locateFailure(pack, target, report, *where);
     } catch (const std::bad_alloc&) {
         status = ErrorCode::kOutOfMemory;
     }
