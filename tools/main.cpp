@@ -98,7 +98,11 @@ int runText(const std::string& text, const Options& options)
     std::int32_t status = qvAddExpression(0, kPack, joinStatements(statements).c_str());
     if (status != QV_OK) {
         std::size_t fault = locateTextFault(statements);
-        reportStatus(status, fault < statements.size() ? statements[fault].text : "");
+        if (fault < statements.size()) {
+            reportStatementFault(status, statements[fault], -1, "");
+        } else {
+            reportStatus(status, "");
+        }
         return kExitFailure;
     }
     std::size_t last = statements.size() - 1;
@@ -113,11 +117,34 @@ int runText(const std::string& text, const Options& options)
     }
     Outcome outcome = evaluateStatements(kPack, statements, last);
     for (std::size_t i = 0; i < outcome.values.size(); ++i) {
-        printValue(statements[i].name, outcome.values[i]);
+        printStatement(statements[i], outcome.values[i]);
     }
     if (outcome.status == QV_OK) return kExitSuccess;
     reportOutcome(outcome, statements);
     return kExitFailure;
+}
+
+// Checks every statement of the file without evaluating any: each one is checked after those
+// before it, which are then added so that their names are known. Returns 1 when one is at fault.
+int runCheck(const Options& options)
+{
+    std::string text;
+    if (!readSource(*options.input, text)) return kExitUsage;
+    if (text.find('\0') != std::string::npos) {
+        reportUsage("the statements hold a NUL byte");
+        return kExitUsage;
+    }
+    int exitStatus = kExitSuccess;
+    for (const Statement& statement : splitStatements(text)) {
+        std::string library = libraryText(statement);
+        std::int32_t status = qvCheckExpression(0, kPack, library.c_str());
+        if (status == QV_OK) status = qvAddExpression(0, kPack, library.c_str());
+        if (status == QV_OK) continue;
+        reportStatementFault(status, statement, -1, "");
+        exitStatus = kExitFailure;
+    }
+    if (exitStatus == kExitSuccess) std::printf("no problems found\n");
+    return exitStatus;
 }
 
 int runStatements(const Options& options, Definitions& definitions)
@@ -217,6 +244,8 @@ int run(const Options& options)
             return runList(options, definitions);
         case Command::kPlot:
             return runPlot(options, kPack);
+        case Command::kCheck:
+            return runCheck(options);
         default:
             return runStatements(options, definitions);
     }
