@@ -125,7 +125,8 @@ int runText(const std::string& text, const Options& options)
 }
 
 // Checks every statement of the file without evaluating any: each one is checked after those
-// before it, which are then added so that their names are known. Returns 1 when one is at fault.
+// before it, which are then added so that their names are known (one at fault as "name=0").
+// Returns 1 when one is at fault.
 int runCheck(const Options& options)
 {
     std::string text;
@@ -142,6 +143,8 @@ int runCheck(const Options& options)
         if (status == QV_OK) continue;
         reportStatementFault(status, statement, -1, "");
         exitStatus = kExitFailure;
+        // A statement at fault still defines its name for the statements after it.
+        (void)qvAddExpression(0, kPack, (statement.name + "=0").c_str());
     }
     if (exitStatus == kExitSuccess) std::printf("no problems found\n");
     return exitStatus;
