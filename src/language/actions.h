@@ -15,7 +15,7 @@ namespace zuzizi {
 
 // All the state of one parse: nested parses (user functions, integrals) each have their own.
 struct ParseContext {
-    PackList& functionPacks;  // passed on to every user-function call, derivative and integral
+    FunctionPacks& functionPacks;  // passed on to every user-function call, derivative and integral
     Pack& pack;               // its symbol table and statements receive the assignments
     std::string_view text;    // the statement text; a final line feed is read after its end
     LexerState lexer{};
@@ -41,7 +41,8 @@ void reportLexicalError(ParseContext& ctx, ErrorCode status) noexcept;
 {
     ErrorCode status = ErrorCode::kOk;
     ctx.tokenStart = ctx.lexer.position;
-    std::int32_t code = nextToken(value, ctx.pack.symbols, ctx.text, ctx.lexer, status);
+    std::int32_t code =
+        nextToken(value, NameScope(ctx.pack.symbols, &ctx.functionPacks), ctx.text, ctx.lexer, status);
     if (status != ErrorCode::kOk) {
         reportLexicalError(ctx, status);
         return kLexicalError;

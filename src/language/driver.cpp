@@ -75,7 +75,7 @@ bool writeArguments(Pack& function, std::span<const double> arguments, ErrorCode
 }
 
 // evaluatePack; a failure of the parse is also placed in `where`, when there is one.
-bool evaluateLocated(Pack& pack, PackList& functionPacks, std::string_view target,
+bool evaluateLocated(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                      FailureLocation* where, ErrorCode& status) noexcept
 {
     try {
@@ -148,7 +148,7 @@ void locateFailure(const Pack& pack, std::string_view target, const FailureRepor
     }
 }
 
-bool evaluatePack(Pack& pack, PackList& functionPacks, std::string_view target,
+bool evaluatePack(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                   ErrorCode& status) noexcept
 {
     return evaluateLocated(pack, functionPacks, target, nullptr, status);
@@ -177,7 +177,7 @@ bool buildStatementText(const Pack& pack, std::string_view target, std::string& 
     return true;
 }
 
-bool callUserFunction(PackList& functionPacks, std::string_view name,
+bool callUserFunction(FunctionPacks& functionPacks, std::string_view name,
                       std::span<const double> arguments, double& result, ErrorCode& status) noexcept
 {
     CallDepth depth;

@@ -16,18 +16,18 @@ namespace zuzizi {
 // failure ends the parse: a lexer code, a syntax-error code (1545, 1306, 1321, 1038), an
 // arithmetic code, a callee's code unchanged, or kOutOfMemory when the stacks cannot grow.
 // Re-entrant: every parse keeps its state in its own frame.
-[[nodiscard]] bool parseAndEvaluate(PackList& functionPacks, Pack& pack, std::string_view text,
+[[nodiscard]] bool parseAndEvaluate(FunctionPacks& functionPacks, Pack& pack, std::string_view text,
                                     ErrorCode& status) noexcept;
 
 // As parseAndEvaluate; the first failure also fills `failure` (its offset is an index of `text`).
-[[nodiscard]] bool parseAndEvaluate(PackList& functionPacks, Pack& pack, std::string_view text,
-                                    FailureReport& failure, ErrorCode& status) noexcept;
+[[nodiscard]] bool parseAndEvaluate(FunctionPacks& functionPacks, Pack& pack,
+                                    std::string_view text, FailureReport& failure, ErrorCode& status) noexcept;
 
 // Parses `text` as parseAndEvaluate does but computes nothing: no value is assigned, no built-in
 // or user function is called and no arithmetic fails. Names resolve as in an evaluation (an
 // unknown name before "=" becomes a variable of `pack`'s symbol table). The status is the first
 // lexer or syntax-error code, kOutOfMemory when the stacks cannot grow, or kOk.
-[[nodiscard]] bool parseOnly(PackList& functionPacks, Pack& pack, std::string_view text,
+[[nodiscard]] bool parseOnly(FunctionPacks& functionPacks, Pack& pack, std::string_view text,
                              ErrorCode& status) noexcept;
 
 }  // namespace zuzizi

@@ -54,7 +54,7 @@ bool checkStatementText(Workspace& workspace, std::int32_t packHandle, std::stri
     }
     try {
         Pack scratch;
-        if (!makeScratchPack(scratch, workspace.functionPacks, PackKind::kHost, status)) return false;
+        if (!makeScratchPack(scratch, PackKind::kHost, status)) return false;
         if (!parseStatementText(scratch, workspace.functionPacks, text, status)) return false;
         if (!knowPackNames(*pack, scratch, status)) return false;
         return parseScratch(workspace, scratch, status);
@@ -73,7 +73,7 @@ bool checkFunctionDeclaration(Workspace& workspace, std::string_view declaration
         if (!parseFunctionHead(declaration, head, status)) return false;
         if (!buildFunctionText(head.parameters, head.body, built, status)) return false;
         Pack scratch;
-        if (!makeScratchPack(scratch, workspace.functionPacks, PackKind::kFunction, status)) {
+        if (!makeScratchPack(scratch, PackKind::kFunction, status)) {
             return false;
         }
         if (!parseStatementText(scratch, workspace.functionPacks, built.text, status)) return false;
