@@ -169,7 +169,7 @@ int runStatements(const Options& options, Definitions& definitions)
     return runText(text, options);
 }
 
-int runList(const Options& options, const Definitions& definitions)
+int runList(const Options& options)
 {
     ListSelection selection = ListSelection::kAll;
     if (options.operands.size() == 1 && options.operands[0] == "functions") {
@@ -180,7 +180,7 @@ int runList(const Options& options, const Definitions& definitions)
         reportUsage("list takes 'functions' or 'constants'");
         return kExitUsage;
     }
-    printCatalogue(selection, definitions.bodyCapacity());
+    printCatalogue(selection);
     return kExitSuccess;
 }
 
@@ -244,7 +244,7 @@ int run(const Options& options)
     if (!applySetup(options, definitions)) return kExitFailure;
     switch (options.command) {
         case Command::kList:
-            return runList(options, definitions);
+            return runList(options);
         case Command::kPlot:
             return runPlot(options, kPack);
         case Command::kCheck:

@@ -222,12 +222,12 @@ private:
 
     void list(std::string_view which)
     {
-        if (which.empty()) return printCatalogue(ListSelection::kAll, definitions_.bodyCapacity());
+        if (which.empty()) return printCatalogue(ListSelection::kAll);
         if (which == "functions") {
-            return printCatalogue(ListSelection::kFunctions, definitions_.bodyCapacity());
+            return printCatalogue(ListSelection::kFunctions);
         }
         if (which == "constants") {
-            return printCatalogue(ListSelection::kConstants, definitions_.bodyCapacity());
+            return printCatalogue(ListSelection::kConstants);
         }
         reportProblem(":list takes 'functions' or 'constants'");
     }
