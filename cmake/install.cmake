@@ -46,5 +46,15 @@ else()
     set(ZUZIZI_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
     set(ZUZIZI_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/zuzizi.pc.in ${PROJECT_BINARY_DIR}/zuzizi.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/zuzizi.pc DESTINATION ${ZUZIZI_PC_DIR})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zuzizi.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/zuzizi.pc
+    @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/zuzizi.pc DESTINATION ${ZUZIZI_PC_DIR})
+
+# The zuzizi.pc of the build tree serves a consumer of the build itself
+# (PKG_CONFIG_PATH=build/release): the source tree's header and the built library.
+set(ZUZIZI_PC_PREFIX ${PROJECT_BINARY_DIR})
+set(ZUZIZI_PC_LIBDIR "$<TARGET_FILE_DIR:zuzizi>")
+set(ZUZIZI_PC_INCLUDEDIR ${PROJECT_SOURCE_DIR}/include)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zuzizi.pc.in ${PROJECT_BINARY_DIR}/zuzizi.pc.build
+    @ONLY)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/zuzizi.pc INPUT ${PROJECT_BINARY_DIR}/zuzizi.pc.build)
