@@ -166,12 +166,22 @@ QV_API int32_t qvInsertPack(int32_t sourceHandle, const char* sourceName, int32_
                             int32_t placement);
 
 /* Statements: text of the form "name=expression;name=expression" (the last ";" optional; blanks,
- * tabs and line feeds are removed). A refused call changes nothing. qvAddExpression appends the
- * statements (QV_NAME_IN_BOTH_PACKS when a name exists) and resets every value and variable;
- * qvSetExpression replaces the texts of existing statements (QV_STATEMENT_NOT_FOUND otherwise) and
- * keeps the variables. qvSetExpressionCte makes a statement's text a number (not finite: 1024,
- * 1025, 1026); qvSetInitValue sets the value a statement and its variable start from. qvGetValue
- * reads the value of the last evaluation. Every one fails first with QV_PACK_NOT_FOUND. */
+ * tabs and line feeds are removed). "=" appears only after each statement's name: an assignment
+ * inside an expression ("y=2+x=3") is refused with QV_MISPLACED_SEPARATOR. Only the shape and the
+ * characters are checked here; syntax and unknown names show at evaluation, or beforehand through
+ * qvCheckExpression. A refused call changes nothing. qvAddExpression appends the statements
+ * (QV_NAME_IN_BOTH_PACKS when the pack already has a name) and resets every value and variable of
+ * the pack to 0; qvSetExpression replaces the texts of existing statements
+ * (QV_STATEMENT_NOT_FOUND otherwise) and keeps the variables. qvSetExpressionCte changes the
+ * input: the statement's text becomes the number (not finite: 1024, 1025, 1026), written with 15
+ * significant digits and read back through the E operator, so 0.30000000000000004 becomes 0.3,
+ * subnormal numbers lose digits and the smallest read back as 0. qvSetInitValue leaves the text
+ * and sets the exact value the statement and its variable start from: with "n=n+1",
+ * qvSetInitValue(...,41) evaluates to 42 while qvSetExpressionCte(...,41) makes n 41. qvGetValue
+ * reads the value of the last evaluation; like every guarded export it returns QV_BUSY while an
+ * evaluation runs, so read after the callback. Statement names share one namespace with the user
+ * functions, user constants and their parameters (QV_USER_FUNCTION_NAME). Every one fails first
+ * with QV_PACK_NOT_FOUND. */
 QV_API int32_t qvAddExpression(int32_t packHandle, const char* packName, const char* text);
 QV_API int32_t qvSetExpression(int32_t packHandle, const char* packName, const char* text);
 QV_API int32_t qvSetExpressionCte(int32_t packHandle, const char* packName, const char* name,
@@ -218,7 +228,8 @@ QV_API int32_t qvCheckExpression(int32_t packHandle, const char* packName, const
 QV_API int32_t qvCheckFunction(const char* declaration);
 
 /* User functions "f(x,y)=body" (at most three parameters) and user constants "c=body". A
- * declaration that is refused leaves no trace. qvSetFunction and qvSetConstantExpression are one
+ * declaration that is refused leaves no trace. A call passes each argument to the body as a
+ * 15-significant-digit text. Parameter names belong to the namespace of every statement name. qvSetFunction and qvSetConstantExpression are one
  * function (a new body), as are qvDeleteFunction and qvDeleteConstant (QV_FUNCTION_IN_USE when
  * another function or constant calls it). Functions that call each other in a cycle are refused
  * at evaluation with QV_FUNCTION_CYCLE. */
