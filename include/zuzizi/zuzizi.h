@@ -179,9 +179,8 @@ QV_API int32_t qvInsertPack(int32_t sourceHandle, const char* sourceName, int32_
  * and sets the exact value the statement and its variable start from: with "n=n+1",
  * qvSetInitValue(...,41) evaluates to 42 while qvSetExpressionCte(...,41) makes n 41. qvGetValue
  * reads the value of the last evaluation; like every guarded export it returns QV_BUSY while an
- * evaluation runs, so read after the callback. Statement names share one namespace with the user
- * functions, user constants and their parameters (QV_USER_FUNCTION_NAME). Every one fails first
- * with QV_PACK_NOT_FOUND. */
+ * evaluation runs, so read after the callback. A statement may not be named like a user function
+ * or constant (QV_USER_FUNCTION_NAME). Every one fails first with QV_PACK_NOT_FOUND. */
 QV_API int32_t qvAddExpression(int32_t packHandle, const char* packName, const char* text);
 QV_API int32_t qvSetExpression(int32_t packHandle, const char* packName, const char* text);
 QV_API int32_t qvSetExpressionCte(int32_t packHandle, const char* packName, const char* name,
@@ -229,7 +228,9 @@ QV_API int32_t qvCheckFunction(const char* declaration);
 
 /* User functions "f(x,y)=body" (at most three parameters) and user constants "c=body". A
  * declaration that is refused leaves no trace. A call passes each argument to the body as a
- * 15-significant-digit text. Parameter names belong to the namespace of every statement name. qvSetFunction and qvSetConstantExpression are one
+ * 15-significant-digit text. Function, constant and parameter names share one namespace: a
+ * function or constant named like a parameter of another, or a parameter named like a function or
+ * constant, is refused with QV_USER_FUNCTION_NAME. qvSetFunction and qvSetConstantExpression are one
  * function (a new body), as are qvDeleteFunction and qvDeleteConstant (QV_FUNCTION_IN_USE when
  * another function or constant calls it). Functions that call each other in a cycle are refused
  * at evaluation with QV_FUNCTION_CYCLE. */

@@ -322,9 +322,9 @@ class Pack:
 
 # User functions and constants.
 def declare_function(declaration):
-    """Declares a user function "f(x,y)=body" (at most three parameters). Its parameter names
-    share one namespace with the user functions and constants and every statement name: no
-    statement may be called like a parameter (769)."""
+    """Declares a user function "f(x,y)=body" (at most three parameters). Function, constant and
+    parameter names share one namespace: a function named like another one's parameter, or a
+    parameter named like a function, is refused with 769."""
     _check(_lib.qvDeclareFunction(_text(declaration)), "declaring %r" % declaration)
 
 
