@@ -276,8 +276,8 @@ bool checkCombination(const Options& options, std::string& error)
     Command command = options.command;
     if (command == Command::kHelp || command == Command::kVersion) return true;
     bool statements = command == Command::kStatements;
-    if (command == Command::kCheck && (options.statements || !options.operands.empty() ||
-                                       options.target)) {
+    if (command == Command::kCheck &&
+        (options.statements || !options.operands.empty() || options.target)) {
         error = "--check takes one FILE and nothing else";
     } else if (command == Command::kCheck) {
         return true;

@@ -45,9 +45,10 @@ struct Options {
     std::optional<std::string> target;      // -t NAME
     std::optional<std::string> output;      // plot -o FILE
     std::optional<std::int32_t> samples;    // plot -n
-    std::optional<std::pair<double, double>> ylim;  // plot --ylim LO,HI
-    bool inverse = false;                   // gray --inverse
-    std::vector<std::string> operands;      // the arguments after list, base, gray or plot
+    // plot --ylim LO,HI
+    std::optional<std::pair<double, double>> ylim;
+    bool inverse = false;               // gray --inverse
+    std::vector<std::string> operands;  // the arguments after list, base, gray or plot
 };
 
 inline constexpr std::int32_t kDefaultSamples = 201;

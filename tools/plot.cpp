@@ -4,11 +4,11 @@
 #include <zuzizi/zuzizi.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <tuple>
@@ -132,9 +132,8 @@ struct BatchResult {
 };
 
 // Evaluates samples first..first+size-1 of the function in one pack, as "plotsampleJ=f(x)".
-BatchResult evaluateBatch(const std::string& pack, const std::string& function,
-                          const Curve& curve, std::int32_t first, std::int32_t size,
-                          std::int32_t count)
+BatchResult evaluateBatch(const std::string& pack, const std::string& function, const Curve& curve,
+                          std::int32_t first, std::int32_t size, std::int32_t count)
 {
     BatchResult result;
     std::string text;
@@ -169,8 +168,8 @@ BatchResult evaluateBatch(const std::string& pack, const std::string& function,
 
 // Samples the function; a failing sample ends the current run of points. The first failure is
 // kept for the report when no sample succeeds.
-bool sample(const std::string& pack, const std::string& function, std::int32_t count,
-            Curve& curve, std::int32_t& firstFailure)
+bool sample(const std::string& pack, const std::string& function, std::int32_t count, Curve& curve,
+            std::int32_t& firstFailure)
 {
     curve.runs.emplace_back();
     std::int32_t batch = kMaxBatch;
@@ -215,8 +214,7 @@ std::vector<std::vector<Point>> breakRuns(const std::vector<Point>& run, double 
         if (k > 0 && !pieces.back().empty()) {
             double d = difference(k);
             bool pole = (point.y < 0) != (run[k - 1].y < 0) && d > span / 2;
-            bool step =
-                d > span / 20 && d > 8 * std::max(difference(k - 1), difference(k + 1));
+            bool step = d > span / 20 && d > 8 * std::max(difference(k - 1), difference(k + 1));
             jump = pole || step;
         }
         if ((outside || jump) && !pieces.back().empty()) pieces.emplace_back();

@@ -190,7 +190,8 @@ private:
                                        : "no statement named '" + std::string(name) + "'");
             return;
         }
-        std::int32_t status = qvDeleteExpression(0, pack_.c_str(), statements_[*known].name.c_str());
+        std::int32_t status =
+            qvDeleteExpression(0, pack_.c_str(), statements_[*known].name.c_str());
         if (status != QV_OK) return reportStatus(status, name);
         statements_.erase(statements_.begin() + static_cast<std::ptrdiff_t>(*known));
         values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(*known));

@@ -25,8 +25,8 @@ constexpr double kZeroMagnitude = 2.220446049250313e-16;
 std::string_view nameAt(std::string_view text, std::size_t start) noexcept
 {
     auto letter = [&](std::size_t i) {
-        return i < text.size() && (std::isalpha(static_cast<unsigned char>(text[i])) != 0 ||
-                                   text[i] == '_');
+        return i < text.size() &&
+               (std::isalpha(static_cast<unsigned char>(text[i])) != 0 || text[i] == '_');
     };
     std::size_t end = start;
     while (letter(end)) ++end;

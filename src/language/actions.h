@@ -16,15 +16,15 @@ namespace zuzizi {
 // All the state of one parse: nested parses (user functions, integrals) each have their own.
 struct ParseContext {
     FunctionPacks& functionPacks;  // passed on to every user-function call, derivative and integral
-    Pack& pack;               // its symbol table and statements receive the assignments
-    std::string_view text;    // the statement text; a final line feed is read after its end
+    Pack& pack;                    // its symbol table and statements receive the assignments
+    std::string_view text;         // the statement text; a final line feed is read after its end
     LexerState lexer{};
     ErrorCode status = ErrorCode::kOk;  // the first failure; it ends the parse
     std::int32_t lookahead = 0;         // the last token read: the culprit of a syntax error
     bool lineFeedRead = false;
-    std::size_t tokenStart = 0;         // where the lexer stood before the last token it read
-    FailureReport* failure = nullptr;   // receives the first failure, when set
-    bool checking = false;              // a check: actions compute nothing and never fail
+    std::size_t tokenStart = 0;        // where the lexer stood before the last token it read
+    FailureReport* failure = nullptr;  // receives the first failure, when set
+    bool checking = false;             // a check: actions compute nothing and never fail
 };
 
 // Token code readToken gives when the lexer fails: the parser's error token, which ends the parse
@@ -41,8 +41,8 @@ void reportLexicalError(ParseContext& ctx, ErrorCode status) noexcept;
 {
     ErrorCode status = ErrorCode::kOk;
     ctx.tokenStart = ctx.lexer.position;
-    std::int32_t code =
-        nextToken(value, NameScope(ctx.pack.symbols, &ctx.functionPacks), ctx.text, ctx.lexer, status);
+    std::int32_t code = nextToken(value, NameScope(ctx.pack.symbols, &ctx.functionPacks), ctx.text,
+                                  ctx.lexer, status);
     if (status != ErrorCode::kOk) {
         reportLexicalError(ctx, status);
         return kLexicalError;

@@ -20,8 +20,8 @@ namespace zuzizi {
                                     ErrorCode& status) noexcept;
 
 // As parseAndEvaluate; the first failure also fills `failure` (its offset is an index of `text`).
-[[nodiscard]] bool parseAndEvaluate(FunctionPacks& functionPacks, Pack& pack,
-                                    std::string_view text, FailureReport& failure, ErrorCode& status) noexcept;
+[[nodiscard]] bool parseAndEvaluate(FunctionPacks& functionPacks, Pack& pack, std::string_view text,
+                                    FailureReport& failure, ErrorCode& status) noexcept;
 
 // Parses `text` as parseAndEvaluate does but computes nothing: no value is assigned, no built-in
 // or user function is called and no arithmetic fails. Names resolve as in an evaluation (an

@@ -53,15 +53,15 @@ struct PlaceCase {
 };
 
 const PlaceCase kPlaces[] = {
-    {{}, "a=1; b=2 +* 3; c=4", "c", 1038, "b", 2, ""},           // the lookahead "*"
-    {{}, "a=1; b=nosuch(a)+1", "b", 1035, "b", 0, "nosuch"},     // the name the lexer stood on
+    {{}, "a=1; b=2 +* 3; c=4", "c", 1038, "b", 2, ""},        // the lookahead "*"
+    {{}, "a=1; b=nosuch(a)+1", "b", 1035, "b", 0, "nosuch"},  // the name the lexer stood on
     {{}, "a=1; b=a+sin", "b", 1036, "b", 2, "sin"},
     {{}, "a=1; b=a+sin'x", "b", 1301, "b", 2, "sin"},
-    {{}, "a=1/0; b=2", "b", 1027, "a", 3, ""},                   // reduced at the ";"
-    {{}, "a=2; b=sqrt(-a)", "b", 1026, "b", 7, "sqrt"},          // reduced at the ")"
+    {{}, "a=1/0; b=2", "b", 1027, "a", 3, ""},                           // reduced at the ";"
+    {{}, "a=2; b=sqrt(-a)", "b", 1026, "b", 7, "sqrt"},                  // reduced at the ")"
     {{"g(x)=sqrt(x-5)"}, "a=1; b=a+g(2); c=3", "c", 1026, "b", 5, "g"},  // inside the body
     {{"g(x)=h(x)", "h(x)=1/(x-2)"}, "a=g(2)", "a", 1027, "a", 3, "g"},   // outermost call
-    {{}, "a=1; b=2", "zz", 773, "", -1, ""},                      // outside the parse
+    {{}, "a=1; b=2", "zz", 773, "", -1, ""},                             // outside the parse
 };
 
 TEST_F(Diagnostics, FailurePlacesStatementOffsetAndName)
@@ -104,7 +104,7 @@ struct CheckCase {
 // The pack holds "a=1;b=a+1" and the function f(x); nothing of these is ever evaluated.
 const CheckCase kExpressionChecks[] = {
     {"c = 2 +* 3", 1038},
-    {"c = a + b*f(2)", 0},     // the pack's names and the user function are known
+    {"c = a + b*f(2)", 0},  // the pack's names and the user function are known
     {"c = nosuch(1)", 1035},
     {"c = 1/0", 0},            // arithmetic shows only at evaluation
     {"c = sqrt(-1) + 5!", 0},  // no built-in is called
@@ -115,8 +115,8 @@ const CheckCase kExpressionChecks[] = {
     {"c = f(1,2)", 1321},
     {"c = a$", 1545},
     {"c = 2 +", 1038},
-    {"c", 775},                // the statement-text codes come first
-    {"b = 7", 0},              // a new text for one of the pack's names
+    {"c", 775},    // the statement-text codes come first
+    {"b = 7", 0},  // a new text for one of the pack's names
 };
 
 TEST_F(Diagnostics, CheckExpressionGivesTheFirstParseFault)
@@ -145,15 +145,10 @@ TEST_F(Diagnostics, CheckChangesNothing)
 }
 
 const CheckCase kFunctionChecks[] = {
-    {"g(x) = nosuch(x)", 1035},
-    {"g(x) = x +* 1", 1038},
-    {"g(x, y) = x*y + f(x)", 0},
-    {"g(x) = y", 1035},  // y is no parameter
-    {"g(x) = 1/(x-x)", 0},
-    {"f(x) = 2*x", 0},  // a new body for an existing function
-    {"g(x,y,z,w) = x", 1319},
-    {"g x = 1", 1317},
-    {"c() = PI*2", 0},  // a constant's body
+    {"g(x) = nosuch(x)", 1035}, {"g(x) = x +* 1", 1038}, {"g(x, y) = x*y + f(x)", 0},
+    {"g(x) = y", 1035},                             // y is no parameter
+    {"g(x) = 1/(x-x)", 0},      {"f(x) = 2*x", 0},  // a new body for an existing function
+    {"g(x,y,z,w) = x", 1319},   {"g x = 1", 1317},       {"c() = PI*2", 0},  // a constant's body
 };
 
 TEST_F(Diagnostics, CheckFunctionGivesTheBodysFirstParseFault)
