@@ -14,6 +14,7 @@
 
 #include "language/symbol_table.h"
 #include "workspace/call_graph.h"
+#include "workspace/statement_index.h"
 
 namespace zuzizi {
 
@@ -69,6 +70,9 @@ public:
     }
 
     void pop_back() noexcept { erase(std::prev(statements_.end())); }
+
+    // Makes room in the index for `count` names. Throws std::bad_alloc and then changes nothing.
+    void reserve(std::size_t count) { index_.reserve(count); }
     iterator erase(iterator statement) noexcept;
     void clear() noexcept;
 
@@ -84,8 +88,7 @@ public:
 
 private:
     std::list<Expression> statements_;
-    // The keys view the names held by the list nodes, which never move.
-    std::unordered_map<std::string_view, iterator, NameHash, std::equal_to<>> index_;
+    StatementIndex index_;
 };
 
 struct Pack {
@@ -101,9 +104,10 @@ struct Pack {
     // The declaration count (FunctionPacks::generation) at which no statement of this pack was
     // known to carry the name of a user function or constant.
     std::uint64_t userNamesCheckedAt = 0;
-    // Internal packs: the names the body mentions, in body order, and the mark of the last walk of
-    // the call graph that reached the pack.
+    // Internal packs: the names the body mentions, in body order and each once, and the mark of
+    // the last walk of the call graph that reached the pack.
     std::vector<Mention> mentions;
+    std::vector<MentionedName> mentionedNames;
     mutable std::uint64_t visitMark = 0;
 };
 
