@@ -31,7 +31,7 @@ constexpr const char* kBareFunction = "plotted";
 
 // Samples evaluated in one pack: a batch starts small after a failing sample (so that a run of
 // failures costs little each) and doubles up to this size.
-constexpr std::int32_t kMaxBatch = 512;
+constexpr std::int32_t kMaxBatch = 2048;
 
 // The head "f(x)" the library lists for its most recent user function.
 std::string lastFunctionHead()
