@@ -45,14 +45,14 @@ void StatementList::clear() noexcept
     statements_.clear();
 }
 
-void StatementList::splice(StatementList& other)
+void StatementList::splice(iterator position, StatementList& other)
 {
     // With the room made first, entering the names allocates nothing.
     index_.reserve(index_.size() + other.size());
     for (auto it = other.statements_.begin(); it != other.statements_.end(); ++it) {
         index_.insert(it);
     }
-    statements_.splice(statements_.end(), other.statements_);
+    statements_.splice(position, other.statements_);
     other.index_.clear();
 }
 

@@ -76,9 +76,9 @@ public:
     iterator erase(iterator statement) noexcept;
     void clear() noexcept;
 
-    // Moves every statement of `other` to the end of this list. The caller has made sure that no
-    // name is in both. Throws std::bad_alloc and then changes neither list.
-    void splice(StatementList& other);
+    // Moves every statement of `other` in front of `position` of this list. The caller has made
+    // sure that no name is in both. Throws std::bad_alloc and then changes neither list.
+    void splice(iterator position, StatementList& other);
 
     void swap(StatementList& other) noexcept
     {
