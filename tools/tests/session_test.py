@@ -48,8 +48,9 @@ class Terminal:
     def type(self, text):
         """Types once the line editor reads the keys itself (the terminal out of canonical mode),
         so that the terminal does not echo them as well; a reader without line editing never
-        leaves canonical mode, and then the terminal's echo is the only one."""
-        deadline = time.monotonic() + 2
+        leaves canonical mode, and then the terminal's echo is the only one. The wait is generous:
+        a sanitizer build on a busy machine can take seconds to start its line editor."""
+        deadline = time.monotonic() + 10
         while termios.tcgetattr(self.fd)[3] & termios.ICANON and time.monotonic() < deadline:
             time.sleep(0.01)
         os.write(self.fd, text)
@@ -88,19 +89,29 @@ SESSION = [
     ("a = 2; b = a^2 + sin(30)", lambda: "a = 2\nb = 4.5\n"),
     ("a = 3", lambda: "a = 3\nb = 9.5\n"),
     ("", lambda: ""),
-    ("d = 1/0", lambda: error(1027, "d = 1/0")),
-    ("a = (1", lambda: error(771, "a = (1")),
+    ("d = 1/0", lambda: error(1027, "d = 1/0", "in statement d, column 8", 8)),
+    ("a = (1", lambda: error(771, "a = (1", "in statement a")),
     (":show", lambda: "a = 3\nb = 9.5\n"),
     (":rad", lambda: "b = 8.01196837590714\n"),
     (":deg", lambda: "b = 9.5\n"),
     (":fn g(x)=x*2", lambda: ""),
     ("e = g(a)", lambda: "e = 6\n"),
     (":fn g(x) = x*3", lambda: "e = 9\n"),
-    (":fn g(x)=x/0", lambda: error(1027, "e = g(a)")),
+    (":fn g(x)=x/0", lambda: error(1027, "e = g(a)", "in statement e, column 8, at 'g'", 8)),
     ("a = 4", lambda: "a = 4\nb = 16.5\ne = 12\n"),
     (":const k=10", lambda: ""),
     ("f = k + 1; a = 1", lambda: "a = 1\nb = 1.5\ne = 3\nf = 11\n"),
     (":fn k(x)=x", lambda: error(256, "k(x)=x")),
+    # A bare expression prints its value and is not kept; a comment is no statement.
+    ("3+4", lambda: "7\n"),
+    ("x = 1  # a counter", lambda: "x = 1\n"),
+    ("x = x + 1", lambda: "x = 2\n"),
+    # New statements leave the others' values as they were: x does not count again.
+    ("y = 5", lambda: "y = 5\n"),
+    ("x*10", lambda: "20\n"),
+    (":delete y", lambda: ""),
+    ("y", lambda: error(1035, "y", "in the expression, column 1, at 'y'", 1)),
+    (":delete y", lambda: "zuzizi: no statement named 'y'\n"),
     (":bogus", lambda: "zuzizi: unknown command ':bogus'; :help lists the commands\n"),
 ]
 
