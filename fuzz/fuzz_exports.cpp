@@ -256,25 +256,14 @@ void onEvaluated(std::int32_t status)
     callbackCount.fetch_add(1);
 }
 
-// True once the latest worker has made its last callback.
-bool latestWorkerFinished()
-{
-    LibraryContext& ctx = context();
-    std::shared_ptr<WorkerRun> run;
-    {
-        std::lock_guard lock(ctx.workersMutex);
-        run = ctx.latestWorker;
-    }
-    if (run == nullptr) return true;
-    std::lock_guard lock(run->mutex);
-    return run->finished;
-}
+// True once the latest request has made its last callback.
+bool latestWorkerFinished() { return !latestRequestRunning(context()); }
 
 bool anyWorkerStarted()
 {
     LibraryContext& ctx = context();
     std::lock_guard lock(ctx.workersMutex);
-    return ctx.latestWorker != nullptr;
+    return ctx.latestRequest != 0;
 }
 
 // The end of the calculation time of the current input.
@@ -297,13 +286,13 @@ std::int32_t evaluate(Identity identity, const char* statementName)
                                                statementName);
     if (status != 0) return status;
     LibraryContext& ctx = context();
-    (void)waitForLatestWorker(ctx, timeLeft());
+    (void)waitForLatestRequest(ctx, timeLeft());
     bool stopped = false;
     if (!latestWorkerFinished()) {
         qvStopEvaluation();
         stopped = true;
         // A worker outside the numerical loops does not see the stop: wait for it, however long.
-        while (!latestWorkerFinished()) (void)waitForLatestWorker(ctx, std::chrono::seconds(1));
+        while (!latestWorkerFinished()) (void)waitForLatestRequest(ctx, std::chrono::seconds(1));
     }
     const int made = callbackCount.load() - before;
     if (!stopped && (made != 1 || lastCallbackStatus.load() == 3)) std::abort();

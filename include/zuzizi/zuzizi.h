@@ -56,6 +56,7 @@ enum {
     QV_BODY_HAS_SEVERAL_STATEMENTS = 780,
     QV_FUNCTION_CYCLE = 781,
     QV_EMPTY_PARENTHESES = 782,
+    QV_BAD_SERIES = 783,
     QV_MINUS_INFINITY = 1024,
     QV_PLUS_INFINITY = 1025,
     QV_NOT_A_NUMBER = 1026,
@@ -192,6 +193,23 @@ QV_API int32_t qvGetValue(int32_t packHandle, const char* packName, const char* 
 QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHandle,
                                     const char* packName, const char* name);
 QV_API void qvStopEvaluation(void);
+/* Series evaluation: for each i in order, does what qvSetExpressionCte(packHandle, packName,
+ * variable, values[i]) followed by an evaluation through `target` does, and stores the target's
+ * value in results[i] and the item's status in statuses[i]; a failing item stores NaN and its
+ * status and the series goes on. Returns at once like qvEvaluateExpression (0, QV_BUSY,
+ * QV_OUT_OF_MEMORY), or QV_BAD_SERIES when `count` is negative or, with a count above 0, one of
+ * the three arrays is null (no callback follows either refusal); a count of 0 evaluates nothing.
+ * The callback comes once, at the end: 0 once every item was evaluated, whatever their statuses;
+ * QV_PACK_NOT_FOUND, QV_STATEMENT_NOT_FOUND (target or variable) or the code qvSetExpressionCte
+ * gives a non-finite value (the first of them in that order) when the series cannot start, and then
+ * nothing is evaluated and the arrays are not written; after qvStopEvaluation, QV_STOPPED from the
+ * stop alone, with NaN and QV_STOPPED in the items not reached. The variable keeps the last value
+ * set. The three arrays are read and written by the evaluation thread: they must stay valid and
+ * untouched until the callback (or the end of a stop's wait). */
+QV_API int32_t qvEvaluateSeries(EvaluationCallback callback, int32_t packHandle,
+                                const char* packName, const char* target, const char* variable,
+                                const double* values, int32_t count, double* results,
+                                int32_t* statuses);
 
 /* User functions "f(x,y)=body" (at most three parameters) and user constants "c=body". A
  * declaration that is refused leaves no trace. qvSetFunction and qvSetConstantExpression are one

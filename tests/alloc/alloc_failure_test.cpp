@@ -167,7 +167,7 @@ Reported evaluateAndWait(const char* packName, const char* target)
     callbackStatus.store(-1);
     Reported reported;
     reported.started = qvEvaluateExpression(recordCallback, 0, packName, target);
-    if (reported.started == 0) waitForLatestWorker(context(), kWorkerWait);
+    if (reported.started == 0) waitForLatestRequest(context(), kWorkerWait);
     reported.callbacks = callbacks.load();
     reported.status = callbackStatus.load();
     return reported;
@@ -590,8 +590,8 @@ TEST(AllocationFailure, EveryAllocationOfAnEvaluationReportsStatusOneOnce)
                 std::size(kEvaluationScenarios), static_cast<long long>(totalPoints));
 }
 
-// The allocations of starting a worker are made on the calling thread: when one fails, the export
-// returns 1 with the busy flag down, no worker has started and no callback follows.
+// The allocations of starting an evaluation thread are made on the calling thread: when one fails,
+// the export returns 1 with the busy flag down, no thread has started and no callback follows.
 TEST(AllocationFailure, AFailedWorkerStartReturnsOneWithoutCallback)
 {
     const EvaluationScenario& scenario = kEvaluationScenarios[0];
@@ -601,8 +601,8 @@ TEST(AllocationFailure, AFailedWorkerStartReturnsOneWithoutCallback)
         for (std::int64_t n = 1; n <= kMostAllocations; ++n) {
             SCOPED_TRACE(iterationTrace(mode, n));
             setupEvaluation(scenario);
-            // Copies of the latest run, taken before arming: this tells whether a worker started.
-            const std::shared_ptr<WorkerRun> latest = ctx.latestWorker;
+            // Without a parked thread the request has to start one.
+            stopAndJoinWorkers(ctx);
             const std::string before = dumpLibraryWorkspace();
             callbacks.store(0);
             armAllocationFailure(n, mode, ArmedThreads::kCaller);
@@ -611,7 +611,7 @@ TEST(AllocationFailure, AFailedWorkerStartReturnsOneWithoutCallback)
             const CountdownReport seen = disarmAllocationFailure();
             if (seen.failures == 0) {
                 EXPECT_EQ(started, 0);
-                waitForLatestWorker(ctx, kWorkerWait);
+                waitForLatestRequest(ctx, kWorkerWait);
                 EXPECT_EQ(callbacks.load(), 1);
                 EXPECT_EQ(callbackStatus.load(), 0);
                 break;
@@ -619,7 +619,8 @@ TEST(AllocationFailure, AFailedWorkerStartReturnsOneWithoutCallback)
             ++points;
             EXPECT_EQ(started, 1);
             EXPECT_EQ(ctx.busy.load(), 0);
-            EXPECT_EQ(ctx.latestWorker, latest);
+            EXPECT_EQ(ctx.latestRequest, 0u);
+            EXPECT_TRUE(ctx.evaluationThreads.empty());
             EXPECT_EQ(callbacks.load(), 0);
             EXPECT_EQ(dumpLibraryWorkspace(), before);
             const Reported again = evaluateAndWait(kEmptyPack, scenario.target);
@@ -698,9 +699,9 @@ TEST(AllocationFailure, AWorkerThatCannotBeCreatedReturnsOne)
     const EvaluationScenario& scenario = kEvaluationScenarios[0];
     LibraryContext& ctx = context();
     setupEvaluation(scenario);
-    // The stacks of earlier workers leave the address space once those workers are joined.
+    // The stacks of earlier threads leave the address space once those threads are joined.
     stopAndJoinWorkers(ctx);
-    ASSERT_EQ(ctx.latestWorker, nullptr);
+    ASSERT_TRUE(ctx.evaluationThreads.empty());
     const std::string before = dumpLibraryWorkspace();
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
@@ -713,11 +714,12 @@ TEST(AllocationFailure, AWorkerThatCannotBeCreatedReturnsOne)
     const std::int32_t started =
         qvEvaluateExpression(recordCallback, 0, kEmptyPack, scenario.target);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
-    if (started == 0) waitForLatestWorker(ctx, kWorkerWait);
+    if (started == 0) waitForLatestRequest(ctx, kWorkerWait);
 
     EXPECT_EQ(started, 1);
     EXPECT_EQ(ctx.busy.load(), 0);
-    EXPECT_EQ(ctx.latestWorker, nullptr);
+    EXPECT_EQ(ctx.latestRequest, 0u);
+    EXPECT_TRUE(ctx.evaluationThreads.empty());
     EXPECT_EQ(callbacks.load(), 0);
     EXPECT_EQ(dumpLibraryWorkspace(), before);
     const Reported again = evaluateAndWait(kEmptyPack, scenario.target);
