@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -588,6 +590,87 @@ TEST(AllocationFailure, EveryAllocationOfAnEvaluationReportsStatusOneOnce)
     resetLibrary();
     std::printf("[ countdown ] %zu evaluation scenarios, %lld injection points\n",
                 std::size(kEvaluationScenarios), static_cast<long long>(totalPoints));
+}
+
+// --- Series on the worker ------------------------------------------------------------------------
+
+constexpr const char* kSeriesText =
+    "series_variable_long=0;"
+    "series_result_long=f(series_variable_long,1/3)+square_function_long(series_variable_long)";
+constexpr double kSeriesValues[] = {1.0 / 7, 2.5, -3.0};
+constexpr std::size_t kSeriesItems = std::size(kSeriesValues);
+
+struct SeriesOutcome {
+    Reported reported;
+    double results[kSeriesItems] = {};
+    std::int32_t statuses[kSeriesItems] = {};
+};
+
+void setupSeries()
+{
+    resetLibrary();
+    setupWorkspace();
+    expectOk(qvAddExpression(0, kEmptyPack, kSeriesText));
+}
+
+SeriesOutcome runSeriesAndWait()
+{
+    SeriesOutcome outcome;
+    callbacks.store(0);
+    callbackStatus.store(-1);
+    outcome.reported.started = qvEvaluateSeries(
+        recordCallback, 0, kEmptyPack, "series_result_long", "series_variable_long",
+        kSeriesValues, kSeriesItems, outcome.results, outcome.statuses);
+    if (outcome.reported.started == 0) waitForLatestRequest(context(), kWorkerWait);
+    outcome.reported.callbacks = callbacks.load();
+    outcome.reported.status = callbackStatus.load();
+    return outcome;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// An item whose allocation fails holds NaN and 1, the others their usual values, and the series
+// reports 0 once: it goes on past a failing item.
+TEST(AllocationFailure, EveryAllocationOfASeriesFailsOnlyItsItem)
+{
+    setupSeries();
+    armAllocationCount(ArmedThreads::kOthers);
+    const SeriesOutcome reference = runSeriesAndWait();
+    const CountdownReport counted = disarmAllocationFailure();
+    ASSERT_EQ(reference.reported.callbacks, 1);
+    ASSERT_EQ(reference.reported.status, 0);
+    for (std::int32_t status : reference.statuses) ASSERT_EQ(status, 0);
+
+    const std::int64_t points = injectAtEveryPoint([&](FailureMode mode, std::int64_t n) {
+        setupSeries();
+        armAllocationFailure(n, mode, ArmedThreads::kOthers);
+        const SeriesOutcome failed = runSeriesAndWait();
+        const CountdownReport seen = disarmAllocationFailure();
+        EXPECT_EQ(failed.reported.started, 0);
+        EXPECT_EQ(failed.reported.callbacks, 1);
+        EXPECT_EQ(failed.reported.status, 0);
+        int failedItems = 0;
+        for (std::size_t i = 0; i < kSeriesItems; ++i) {
+            SCOPED_TRACE(i);
+            if (failed.statuses[i] == 1) {
+                ++failedItems;
+                EXPECT_TRUE(std::isnan(failed.results[i]));
+            } else {
+                EXPECT_EQ(failed.statuses[i], 0);
+                EXPECT_TRUE(sameBits(failed.results[i], reference.results[i]));
+            }
+        }
+        EXPECT_EQ(failedItems != 0, seen.failures != 0);
+        if (seen.failures == 0) return false;
+        const SeriesOutcome again = runSeriesAndWait();
+        EXPECT_EQ(again.reported.status, 0);
+        for (std::size_t i = 0; i < kSeriesItems; ++i) {
+            EXPECT_TRUE(sameBits(again.results[i], reference.results[i])) << i;
+        }
+        return true;
+    });
+    report("series", counted.allocations, points);
+    resetLibrary();
 }
 
 // The allocations of starting an evaluation thread are made on the calling thread: when one fails,
