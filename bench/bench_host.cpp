@@ -5,7 +5,7 @@
 //               condition variable: median <= 10 us, p99 <= 50 us
 //   one-shot    add + first evaluation of a fresh 1 000-statement pack, per statement, vs muparser
 //               SetExpr + Eval of the same texts: >= 38x faster
-//   sum200      the 200-term sum t=1*a+...+200*a, add + first evaluation, vs muparser: >= 40x faster
+//   sum200      t=1*a+2*a+...+200*a, add + first evaluation, vs muparser: >= 40x faster
 //   repeated    evaluation of an unchanged 1 000-statement pack, per statement, vs muparser Eval of
 //               the parsed expressions: <= 1x
 //   sweep       qvSetExpressionCte then evaluation of that pack, per statement: <= 2x muparser Eval
@@ -386,6 +386,43 @@ void BM_Integral(benchmark::State& state)
     check("qvSetAngleMode", qvSetAngleMode(1));
 }
 BENCHMARK(BM_Integral)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The series row: a one-statement target over kSeriesItems values of its variable.
+void BM_Series(benchmark::State& state)
+{
+    check("qvDeclarePack", qvDeclarePack(4, "series"));
+    check("qvAddExpression", qvAddExpression(4, "series", "a=0;r=(a+1)*(a-2)/3"));
+    std::vector<double> values(kSeriesItems);
+    for (int i = 0; i < kSeriesItems; ++i) values[i] = 0.001 * i;
+    std::vector<double> results(kSeriesItems);
+    std::vector<std::int32_t> statuses(kSeriesItems);
+    double totalNs = 0.0;
+    for (auto _ : state) {
+        arm();
+        Clock::time_point start = Clock::now();
+        check("qvEvaluateSeries",
+              qvEvaluateSeries(onEvaluated, 4, "series", "r", "a", values.data(), kSeriesItems,
+                               results.data(), statuses.data()));
+        check("series callback", awaitCompletion());
+        totalNs += elapsedNs(start);
+    }
+    check("qvDeletePack", qvDeletePack(4, "series"));
+    double muparserNs = 0.0;
+#if ZUZIZI_HAVE_MUPARSER
+    std::vector<double> bulk(kSeriesItems);
+    mu::Parser parser;
+    parser.DefineVar("a", values.data());
+    parser.SetExpr("(a+1)*(a-2)/3");
+    const int rounds = 50;
+    Clock::time_point start = Clock::now();
+    for (int round = 0; round < rounds; ++round) parser.Eval(bulk.data(), kSeriesItems);
+    muparserNs = elapsedNs(start) / (rounds * static_cast<double>(kSeriesItems));
+    benchmark::DoNotOptimize(bulk.data());
+#endif
+    double ours = totalNs / (static_cast<double>(state.iterations()) * kSeriesItems);
+    reportAgainstMuparser(state, ours, muparserNs, 1.5, false);
+}
+BENCHMARK(BM_Series)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
