@@ -375,7 +375,9 @@ void stopAndJoinWorkers(LibraryContext& ctx) noexcept
         threads.swap(ctx.evaluationThreads);
         // A parked thread is told to end; a busy one ends once its request is done.
         for (const auto& thread : threads) {
-            if (thread->request == 0 && !thread->ended) sendSignal(*thread, EvaluationThread::kExit);
+            if (thread->request == 0 && !thread->ended) {
+                sendSignal(*thread, EvaluationThread::kExit);
+            }
         }
     }
     // Raised after the latch: a request that cleared the flag before it could only have come
