@@ -204,8 +204,9 @@ QV_API void qvStopEvaluation(void);
  * gives a non-finite value (the first of them in that order) when the series cannot start, and then
  * nothing is evaluated and the arrays are not written; after qvStopEvaluation, QV_STOPPED from the
  * stop alone, with NaN and QV_STOPPED in the items not reached. The variable keeps the last value
- * set. The three arrays are read and written by the evaluation thread: they must stay valid and
- * untouched until the callback (or the end of a stop's wait). */
+ * set. The three arrays are read and written on the worker thread: they must stay valid and
+ * untouched until the callback, or after a stop until the library is idle again (qvGetNumPacks no
+ * longer returns -1; usually at once, since qvStopEvaluation waits for the worker). */
 QV_API int32_t qvEvaluateSeries(EvaluationCallback callback, int32_t packHandle,
                                 const char* packName, const char* target, const char* variable,
                                 const double* values, int32_t count, double* results,
