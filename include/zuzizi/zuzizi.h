@@ -184,10 +184,11 @@ QV_API int32_t qvDeleteAllExpressions(int32_t packHandle, const char* packName);
 QV_API int32_t qvGetValue(int32_t packHandle, const char* packName, const char* name,
                           double* value);
 
-/* Evaluation: evaluates the pack's statements from the first through `name` on a worker thread.
- * Returns 0 once the worker is started (the callback then receives the status: 257, 773, 781 or
- * any evaluation code), QV_BUSY while an evaluation runs, QV_OUT_OF_MEMORY when no thread could be
- * started (no callback follows). qvStopEvaluation asks the running evaluation to end, waits at
+/* Evaluation: evaluates the pack's statements from the first through `name` on a worker thread
+ * (started by the first request, then kept waiting for the next one). Returns 0 once the worker
+ * has the request (the callback then receives the status: 257, 773, 781 or any evaluation code),
+ * QV_BUSY while an evaluation runs, QV_OUT_OF_MEMORY when no thread could be started (no callback
+ * follows). qvStopEvaluation asks the running evaluation to end, waits at
  * most 3.5 s for it and calls the callback with QV_STOPPED; an evaluation stopped inside a
  * derivative or integral makes no callback of its own. */
 QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHandle,
