@@ -678,41 +678,63 @@ TEST(AllocationFailure, EveryAllocationOfASeriesFailsOnlyItsItem)
 TEST(AllocationFailure, AFailedWorkerStartReturnsOneWithoutCallback)
 {
     const EvaluationScenario& scenario = kEvaluationScenarios[0];
+    static constexpr double kValues[] = {3.0};
+    static double results[1];
+    static std::int32_t statuses[1];
+    struct Start {
+        const char* name;
+        std::int32_t (*start)(const char* target);
+    };
+    const Start starts[] = {
+        {"evaluation",
+         [](const char* target) {
+             return qvEvaluateExpression(recordCallback, 0, kEmptyPack, target);
+         }},
+        {"series",
+         [](const char* target) {
+             return qvEvaluateSeries(recordCallback, 0, kEmptyPack, target, "first_new_variable",
+                                     kValues, 1, results, statuses);
+         }},
+    };
     LibraryContext& ctx = context();
     std::int64_t points = 0;
-    for (FailureMode mode : kModes) {
-        for (std::int64_t n = 1; n <= kMostAllocations; ++n) {
-            SCOPED_TRACE(iterationTrace(mode, n));
-            setupEvaluation(scenario);
-            // Without a parked thread the request has to start one.
-            stopAndJoinWorkers(ctx);
-            const std::string before = dumpLibraryWorkspace();
-            callbacks.store(0);
-            armAllocationFailure(n, mode, ArmedThreads::kCaller);
-            const std::int32_t started =
-                qvEvaluateExpression(recordCallback, 0, kEmptyPack, scenario.target);
-            const CountdownReport seen = disarmAllocationFailure();
-            if (seen.failures == 0) {
-                EXPECT_EQ(started, 0);
-                waitForLatestRequest(ctx, kWorkerWait);
-                EXPECT_EQ(callbacks.load(), 1);
-                EXPECT_EQ(callbackStatus.load(), 0);
-                break;
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        for (FailureMode mode : kModes) {
+            for (std::int64_t n = 1; n <= kMostAllocations; ++n) {
+                SCOPED_TRACE(iterationTrace(mode, n));
+                setupEvaluation(scenario);
+                // Without a parked thread the request has to start one.
+                stopAndJoinWorkers(ctx);
+                const std::string before = dumpLibraryWorkspace();
+                callbacks.store(0);
+                statuses[0] = -1;
+                armAllocationFailure(n, mode, ArmedThreads::kCaller);
+                const std::int32_t started = start.start(scenario.target);
+                const CountdownReport seen = disarmAllocationFailure();
+                if (seen.failures == 0) {
+                    EXPECT_EQ(started, 0);
+                    waitForLatestRequest(ctx, kWorkerWait);
+                    EXPECT_EQ(callbacks.load(), 1);
+                    EXPECT_EQ(callbackStatus.load(), 0);
+                    break;
+                }
+                ++points;
+                EXPECT_EQ(started, 1);
+                EXPECT_EQ(ctx.busy.load(), 0);
+                EXPECT_EQ(ctx.latestRequest, 0u);
+                EXPECT_TRUE(ctx.evaluationThreads.empty());
+                EXPECT_EQ(callbacks.load(), 0);
+                EXPECT_EQ(statuses[0], -1);
+                EXPECT_EQ(dumpLibraryWorkspace(), before);
+                const Reported again = evaluateAndWait(kEmptyPack, scenario.target);
+                EXPECT_EQ(again.started, 0);
+                EXPECT_EQ(again.callbacks, 1);
+                EXPECT_EQ(again.status, 0);
             }
-            ++points;
-            EXPECT_EQ(started, 1);
-            EXPECT_EQ(ctx.busy.load(), 0);
-            EXPECT_EQ(ctx.latestRequest, 0u);
-            EXPECT_TRUE(ctx.evaluationThreads.empty());
-            EXPECT_EQ(callbacks.load(), 0);
-            EXPECT_EQ(dumpLibraryWorkspace(), before);
-            const Reported again = evaluateAndWait(kEmptyPack, scenario.target);
-            EXPECT_EQ(again.started, 0);
-            EXPECT_EQ(again.callbacks, 1);
-            EXPECT_EQ(again.status, 0);
         }
     }
-    report("worker start", points / 2, points);
+    report("worker start", points / 4, points);
     resetLibrary();
 }
 
