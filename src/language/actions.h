@@ -14,7 +14,7 @@ namespace zuzizi {
 
 // All the state of one parse: nested parses (user functions, integrals) each have their own.
 struct ParseContext {
-    PackList& functionPacks;  // passed on to every user-function call, derivative and integral
+    FunctionPacks& functionPacks;  // passed on to every user-function call, derivative and integral
     Pack& pack;               // its symbol table and statements receive the assignments
     std::string_view text;    // the statement text; a final line feed is read after its end
     LexerState lexer{};
@@ -33,7 +33,8 @@ inline constexpr int kLexicalError = 256;
 [[nodiscard]] inline int readToken(ParseContext& ctx, TokenValue& value) noexcept
 {
     ErrorCode status = ErrorCode::kOk;
-    std::int32_t code = nextToken(value, ctx.pack.symbols, ctx.text, ctx.lexer, status);
+    std::int32_t code =
+        nextToken(value, NameScope(ctx.pack.symbols, &ctx.functionPacks), ctx.text, ctx.lexer, status);
     if (status != ErrorCode::kOk) {
         if (ctx.status == ErrorCode::kOk) ctx.status = status;
         return kLexicalError;
