@@ -1,8 +1,12 @@
 // The evaluation threads and their bookkeeping.
 #include "api/worker.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <new>
 #include <system_error>
@@ -26,6 +30,9 @@ constexpr std::chrono::microseconds kSpinBeforePark{50};
 // callback before it starts another thread; a callback that has not returned by then is taken to
 // be waiting, perhaps for this very request.
 constexpr std::chrono::microseconds kWaitForReturningCallback{100};
+
+// What a parked thread keeps of its stack below its own frame.
+constexpr std::uintptr_t kStackKept = std::uintptr_t{256} << 10;
 
 // Raised by stopAndJoinWorkers, under the context's workers mutex, for the time it joins: a
 // callback that requests another evaluation then is refused, so the joined list is complete and no
@@ -62,9 +69,36 @@ void sendSignal(EvaluationThread& thread, EvaluationThread::Signal signal)
     thread.parked.notify_one();
 }
 
+// The lowest address of the calling thread's stack, 0 when it cannot be told.
+std::uintptr_t stackLowEnd() noexcept
+{
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+    void* address = nullptr;
+    std::size_t size = 0;
+    const bool known = pthread_attr_getstack(&attributes, &address, &size) == 0;
+    pthread_attr_destroy(&attributes);
+    return known ? reinterpret_cast<std::uintptr_t>(address) : 0;
+}
+
+// Gives the pages of the stack below the current frame back to the system: a deep evaluation
+// touches up to the whole stack, and a parked thread would otherwise keep all of it. About two
+// microseconds for an untouched stack.
+void releaseStackBelowHere(std::uintptr_t stackLow) noexcept
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (stackLow == 0 || page == 0) return;
+    volatile char here = 0;
+    const std::uintptr_t frame = reinterpret_cast<std::uintptr_t>(&here);
+    if (frame - stackLow <= kStackKept + page) return;
+    const std::uintptr_t low = (stackLow + page - 1) / page * page;
+    const std::uintptr_t high = (frame - kStackKept) / page * page;
+    if (high > low) madvise(reinterpret_cast<void*>(low), high - low, MADV_DONTNEED);
+}
+
 // Watches for a signal, briefly awake and then parked; a kRun is taken (the signal returns to
 // kIdle), a kExit stays.
-EvaluationThread::Signal awaitSignal(EvaluationThread& self)
+EvaluationThread::Signal awaitSignal(EvaluationThread& self, std::uintptr_t stackLow)
 {
     auto take = [&self](std::uint32_t signal) {
         if (signal == EvaluationThread::kRun) self.signal.store(EvaluationThread::kIdle);
@@ -77,6 +111,7 @@ EvaluationThread::Signal awaitSignal(EvaluationThread& self)
         if (round % 64 == 63 && Clock::now() >= until) break;
         cpuRelax();
     }
+    releaseStackBelowHere(stackLow);
     std::unique_lock lock(self.parkMutex);
     self.parked.wait(lock, [&self] { return self.signal.load() != EvaluationThread::kIdle; });
     return take(self.signal.load(std::memory_order_acquire));
@@ -126,7 +161,8 @@ void* runThread(void* argument)
     // The record stays in the context's list until this thread is joined, or in `orphan`.
     EvaluationThread& self = *static_cast<EvaluationThread*>(argument);
     LibraryContext& ctx = context();
-    while (awaitSignal(self) == EvaluationThread::kRun) {
+    const std::uintptr_t stackLow = stackLowEnd();
+    while (awaitSignal(self, stackLow) == EvaluationThread::kRun) {
         runRequest(ctx);
         if (self.orphan != nullptr) {
             // Shut down from inside the callback: nothing of the context is this thread's now.
