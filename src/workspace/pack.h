@@ -69,6 +69,9 @@ public:
     }
 
     void pop_back() noexcept { erase(std::prev(statements_.end())); }
+
+    // Makes room in the index for `count` names. Throws std::bad_alloc and then changes nothing.
+    void reserve(std::size_t count) { index_.reserve(count); }
     iterator erase(iterator statement) noexcept;
     void clear() noexcept;
 
@@ -101,9 +104,10 @@ struct Pack {
     // The declaration count (FunctionPacks::generation) at which no statement of this pack was
     // known to carry the name of a user function or constant.
     std::uint64_t userNamesCheckedAt = 0;
-    // Internal packs: the names the body mentions, in body order, and the mark of the last walk of
-    // the call graph that reached the pack.
+    // Internal packs: the names the body mentions, in body order and each once, and the mark of
+    // the last walk of the call graph that reached the pack.
     std::vector<Mention> mentions;
+    std::vector<MentionedName> mentionedNames;
     mutable std::uint64_t visitMark = 0;
 };
 
