@@ -11,7 +11,8 @@
 //   sweep       qvSetExpressionCte then evaluation of that pack, per statement: <= 2x muparser Eval
 //   integral    fq(x)=exp(-x*x)*sin(x), 2^19+1 trapezoid evaluations, per evaluation: <= 10x native
 //   series      qvEvaluateSeries of a one-statement target over 1e5 items, per item, vs muparser's
-//               bulk Eval(results, n): <= 1.5x
+//               bulk Eval(results, n): <= 1.5x (muparser's bulk mode runs on OpenMP threads:
+//               OMP_NUM_THREADS=1 gives its single-thread figure)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
