@@ -23,9 +23,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A thread that has finished a request watches for the next one this long before it parks: a
-// host that requests again at once then finds it awake.
-constexpr std::chrono::microseconds kSpinBeforePark{50};
+// A thread that has finished a request watches for the next one for a few microseconds before it
+// parks: a host that requests again at once then finds it awake. Longer spins measured worse on a
+// loaded machine, where the spinning thread takes the processor the host needs to wake up on.
+constexpr int kSpinRounds = 64;
 // A request that finds every thread busy waits this long for one that is returning from its
 // callback before it starts another thread; a callback that has not returned by then is taken to
 // be waiting, perhaps for this very request.
@@ -104,11 +105,9 @@ EvaluationThread::Signal awaitSignal(EvaluationThread& self, std::uintptr_t stac
         if (signal == EvaluationThread::kRun) self.signal.store(EvaluationThread::kIdle);
         return static_cast<EvaluationThread::Signal>(signal);
     };
-    const Clock::time_point until = Clock::now() + kSpinBeforePark;
-    for (int round = 0;; ++round) {
+    for (int round = 0; round < kSpinRounds; ++round) {
         std::uint32_t signal = self.signal.load(std::memory_order_acquire);
         if (signal != EvaluationThread::kIdle) return take(signal);
-        if (round % 64 == 63 && Clock::now() >= until) break;
         cpuRelax();
     }
     releaseStackBelowHere(stackLow);
