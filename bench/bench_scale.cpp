@@ -208,16 +208,17 @@ void transfer(benchmark::State& state, Transfer kind)
     std::string text;
     for (std::int64_t i = 0; i < n; ++i) text += statementName(kind == Transfer::kMerge ? "s" : "t", i) + "=2;";
     qvAddExpression(0, "D", text.c_str());
+    std::vector<std::string> sourceNames;
+    for (std::int64_t i = 0; i < n; ++i) sourceNames.push_back(statementName("s", i));
     for (auto _ : state) {
         int32_t status = 0;
         if (kind == Transfer::kCopy) status = qvCopyPack(0, "S", 0, "D");
         if (kind == Transfer::kMerge) status = qvMergePack(0, "S", 0, "D");
         if (kind == Transfer::kInsert) {
             status = qvInsertPack(0, "S", 0, "D", 1, nullptr, -1);
+            // The inserted statements go again, one by one, as a host would take them back.
             state.PauseTiming();
-            qvDeletePack(0, "D");
-            qvDeclarePack(0, "D");
-            qvAddExpression(0, "D", text.c_str());
+            for (const std::string& name : sourceNames) qvDeleteExpression(0, "D", name.c_str());
             state.ResumeTiming();
         }
         if (status != 0) state.SkipWithError("transfer failed");

@@ -14,6 +14,7 @@
 
 #include "language/symbol_table.h"
 #include "workspace/call_graph.h"
+#include "workspace/statement_index.h"
 
 namespace zuzizi {
 
@@ -75,9 +76,9 @@ public:
     iterator erase(iterator statement) noexcept;
     void clear() noexcept;
 
-    // Moves every statement of `other` to the end of this list. The caller has made sure that no
-    // name is in both. Throws std::bad_alloc and then changes neither list.
-    void splice(StatementList& other);
+    // Moves every statement of `other` in front of `position` of this list. The caller has made
+    // sure that no name is in both. Throws std::bad_alloc and then changes neither list.
+    void splice(iterator position, StatementList& other);
 
     void swap(StatementList& other) noexcept
     {
@@ -87,8 +88,7 @@ public:
 
 private:
     std::list<Expression> statements_;
-    // The keys view the names held by the list nodes, which never move.
-    std::unordered_map<std::string_view, iterator, NameHash, std::equal_to<>> index_;
+    StatementIndex index_;
 };
 
 struct Pack {

@@ -213,7 +213,7 @@ bool appendPack(Pack& source, Pack& destination, const FunctionPacks& functionPa
         return fail(status, ErrorCode::kUserFunctionName);
     }
     try {
-        destination.expressions.splice(source.expressions);
+        destination.expressions.splice(destination.expressions.end(), source.expressions);
     } catch (const std::bad_alloc&) {
         return fail(status, ErrorCode::kOutOfMemory);
     }
@@ -228,20 +228,25 @@ bool insertPackAt(const Pack& source, Pack& destination, const FunctionPacks& fu
     if (anyNameShared(source, destination)) return fail(status, ErrorCode::kNameInBothPacks);
     std::size_t count = statementCount(destination);
     if (before == 0 || before > count + 1) return fail(status, ErrorCode::kPositionOutOfRange);
+    // Of the checks a copy of every statement would pass again, only the name of a user function
+    // or constant declared since can fail; the source's statements are copied aside and moved in.
+    if (hasUserNamedStatement(destination, functionPacks)) {
+        return fail(status, ErrorCode::kUserFunctionName);
+    }
     try {
-        // Every statement passes the checks once on its way into the staged pack, which then
-        // becomes the destination's contents as a copy of it would.
         StagedPack staged;
-        if (!staged.start(destination, count + statementCount(source), status) ||
-            !staged.addRange(destination, 1, before - 1, functionPacks, status) ||
-            !staged.addRange(source, 1, statementCount(source), functionPacks, status) ||
-            !staged.addRange(destination, before, count, functionPacks, status)) {
+        if (!staged.start(source, statementCount(source), status) ||
+            !staged.addRange(source, 1, statementCount(source), functionPacks, status)) {
             return false;
         }
-        staged.commitTo(destination, functionPacks);
+        auto position = destination.expressions.begin();
+        std::advance(position, before - 1);
+        destination.expressions.splice(position, staged.pack().expressions);
     } catch (const std::bad_alloc&) {
         return fail(status, ErrorCode::kOutOfMemory);
     }
+    dropValuesAndVariables(destination);
+    destination.userNamesCheckedAt = functionPacks.generation();
     status = ErrorCode::kOk;
     return true;
 }
