@@ -30,7 +30,7 @@ constexpr int kSpinRounds = 64;
 // A request that finds every thread busy waits this long for one that is returning from its
 // callback before it starts another thread; a callback that has not returned by then is taken to
 // be waiting, perhaps for this very request.
-constexpr std::chrono::microseconds kWaitForReturningCallback{100};
+constexpr std::chrono::microseconds kWaitForReturningCallback{1000};
 
 // What a parked thread keeps of its stack below its own frame.
 constexpr std::uintptr_t kStackKept = std::uintptr_t{256} << 10;
