@@ -11,6 +11,7 @@
 
 #include "catalogue.h"
 #include "definitions.h"
+#include "json_output.h"
 #include "options.h"
 #include "plot.h"
 #include "session.h"
@@ -128,8 +129,9 @@ int runStatements(const Options& options, Definitions& definitions)
     } else if (options.input) {
         if (!readSource(*options.input, text)) return kExitUsage;
     } else if (isatty(STDIN_FILENO) == 1) {
-        if (options.target) {
-            reportUsage("-t needs statements, as an argument or with -i");
+        if (options.target || options.json) {
+            reportUsage(std::string(options.target ? "-t" : "--json") +
+                        " needs statements, as an argument or with -i");
             return kExitUsage;
         }
         return runSession(kPack, definitions, options.radians);
@@ -234,7 +236,10 @@ int main(int argc, char** argv)
         reportUsage(error);
         return kExitUsage;
     }
+    if (options.json) startJsonReport();
     int status = run(options);
+    // A usage error is no result: it stays a message on standard error.
+    if (status != kExitUsage) finishJsonReport();
     std::fflush(stdout);
     // A stopped evaluation that ignored the stop still runs on the worker: leave without
     // unloading the library under it.

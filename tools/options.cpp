@@ -37,6 +37,7 @@ const char kHelp[] =
     "  -i, --input FILE              read the statements from FILE ('-': standard input)\n"
     "  -o, --output FILE             plot: write the SVG to FILE (standard output otherwise)\n"
     "  -n, --samples N               plot: number of sample points (2 to 100000, default 201)\n"
+    "      --json                    print the values, or the failure, as one JSON object\n"
     "      --inverse                 gray: the number whose Gray code NUMERAL is\n"
     "  -h, --help                    show this text\n"
     "  -V, --version                 show the version\n"
@@ -110,6 +111,7 @@ enum class OptionId {
     kOutput,
     kSamples,
     kInverse,
+    kJson,
     kHelp,
     kVersion
 };
@@ -132,6 +134,7 @@ constexpr OptionEntry kOptions[] = {
     {'o', "output", true, OptionId::kOutput},
     {'n', "samples", true, OptionId::kSamples},
     {'\0', "inverse", false, OptionId::kInverse},
+    {'\0', "json", false, OptionId::kJson},
     {'h', "help", false, OptionId::kHelp},
     {'V', "version", false, OptionId::kVersion},
 };
@@ -204,6 +207,9 @@ bool applyOption(OptionId id, std::string_view value, Options& options, std::str
         case OptionId::kInverse:
             options.inverse = true;
             return true;
+        case OptionId::kJson:
+            options.json = true;
+            return true;
         case OptionId::kHelp:
             options.command = Command::kHelp;
             return true;
@@ -258,6 +264,8 @@ bool checkCombination(const Options& options, std::string& error)
         error = "-o and -n apply only to plot";
     } else if (command != Command::kGray && options.inverse) {
         error = "--inverse applies only to gray";
+    } else if (!statements && options.json) {
+        error = "--json applies only to statements";
     } else {
         return true;
     }

@@ -45,6 +45,7 @@ struct Options {
     std::optional<std::string> output;      // plot -o FILE
     std::optional<std::int32_t> samples;    // plot -n
     bool inverse = false;                   // gray --inverse
+    bool json = false;                      // --json
     std::vector<std::string> operands;      // the arguments after list, base, gray or plot
 };
 

@@ -1,5 +1,6 @@
 """The Python binding against the shared library: packs and evaluation, failures, stopping,
 user functions and constants, the catalogue, conversions and loading the library."""
+import inspect
 import math
 import os
 import shutil
@@ -209,6 +210,94 @@ class Conversions(unittest.TestCase):
                 self.assertEqual(caught.exception.code, code)
 
 
+class FloatLike:
+    """An element as NumPy yields it: not a float, but convertible to one."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __float__(self):
+        return self.value
+
+
+class Sweep(unittest.TestCase):
+    def setUp(self):
+        reset_workspace()
+
+    def test_values_of_any_iterable(self):
+        with zuzizi.Pack("S") as pack:
+            pack.add("x = 0; y = x^2 + 1; z = 2*y")
+            for values in ([0, 1.5, -2], (v / 2 for v in (0, 3, -4)),
+                           [FloatLike(0.0), FloatLike(1.5), FloatLike(-2.0)]):
+                with self.subTest(values=values):
+                    self.assertEqual(pack.sweep("y", "x", values), [1.0, 3.25, 5.0])
+            self.assertEqual(pack.sweep("z", "x", range(3)), [2.0, 4.0, 10.0])
+            self.assertEqual(pack.sweep("y", "x", []), [])
+
+    def test_numpy_array(self):
+        try:
+            import numpy
+        except ImportError:
+            self.skipTest("NumPy is not installed")
+        with zuzizi.Pack("S") as pack:
+            pack.add("x = 0; y = 3*x")
+            self.assertEqual(pack.sweep("y", "x", numpy.linspace(0, 1, 3)), [0.0, 1.5, 3.0])
+
+    def test_each_number_goes_through_the_statement_text(self):
+        # "%.15G" writes 0.1 + 0.2 as 0.3, so the variable takes 0.3 itself.
+        with zuzizi.Pack("S") as pack:
+            pack.add("x = 0; y = x")
+            self.assertEqual(pack.sweep("y", "x", [0.1 + 0.2]), [0.3])
+
+    def test_failures(self):
+        cases = [("y", "w", [1], zuzizi.ZuzError, 773),       # no such statement
+                 ("y", "x", [2, 0, 1], zuzizi.ZuzError, 1027),  # 1/0 at the second value
+                 ("y", "x", [float("inf")], zuzizi.ZuzError, 1025),
+                 ("nothing", "x", [1], zuzizi.ZuzError, 773),
+                 ("y", "x", ["one"], ValueError, None),
+                 ("y", "x", [object()], TypeError, None)]
+        for target, variable, values, error, code in cases:
+            with self.subTest(target=target, variable=variable, values=values):
+                with zuzizi.Pack("S") as pack:
+                    pack.add("x = 1; y = 1/x")
+                    with self.assertRaises(error) as raised:
+                        pack.sweep(target, variable, values)
+                    if code is not None:
+                        self.assertEqual(raised.exception.code, code)
+
+
+class Interface(unittest.TestCase):
+    """Every public name is documented and every public function carries type hints."""
+
+    def public_callables(self):
+        for name in zuzizi.__all__:
+            item = getattr(zuzizi, name)
+            if inspect.isfunction(item) or inspect.isclass(item):
+                yield name, item
+        for name, item in vars(zuzizi.Pack).items():
+            if not name.startswith("_") or name == "__init__":
+                yield "Pack." + name, item.fget if isinstance(item, property) else item
+
+    def test_docstrings_and_hints(self):
+        for name, item in self.public_callables():
+            with self.subTest(name=name):
+                if name != "Pack.__init__":
+                    self.assertTrue(inspect.getdoc(item), "no docstring")
+                if not inspect.isfunction(item):
+                    continue
+                signature = inspect.signature(item)
+                self.assertIsNot(signature.return_annotation, inspect.Signature.empty,
+                                 "no return type")
+                for parameter in signature.parameters.values():
+                    if parameter.name != "self":
+                        self.assertIsNot(parameter.annotation, inspect.Parameter.empty,
+                                         "parameter %s has no type" % parameter.name)
+
+    def test_typed_marker(self):
+        package = os.path.dirname(zuzizi.__file__)
+        self.assertTrue(os.path.isfile(os.path.join(package, "py.typed")))
+
+
 class Loading(unittest.TestCase):
     """Each case imports the package in a fresh interpreter."""
 
@@ -224,8 +313,10 @@ class Loading(unittest.TestCase):
         library = os.path.realpath(zuzizi.library_path)
         with tempfile.TemporaryDirectory() as parent:
             package = os.path.join(parent, "zuzizi")
+            # An installed package carries its own library copy: leave it out, so that only the
+            # link decides.
             shutil.copytree(os.path.dirname(zuzizi.__file__), package,
-                            ignore=shutil.ignore_patterns("__pycache__"))
+                            ignore=shutil.ignore_patterns("__pycache__", "libzuzizi.so*"))
             os.symlink(library, os.path.join(package, "libzuzizi.so.0"))
             result = self.run_python(parent, {})
             self.assertEqual(result.returncode, 0, result.stderr)

@@ -10,11 +10,13 @@ thread and Pack.evaluate waits for its callback.
     with zuzizi.Pack("P") as pack:
         pack.add("a = 2; b = a^2 + sin(30); r = f(a, 1)")
         print(pack.evaluate())          # {'a': 2.0, 'b': 4.5, 'r': 5.0}
+        print(pack.sweep("b", "a", [1, 2, 3]))   # [1.5, 4.5, 9.5]
 """
 import atexit
 import collections
 import ctypes
 import threading
+from typing import Dict, Iterable, List, NamedTuple, Optional, SupportsFloat, Tuple
 
 from . import _native
 
@@ -29,15 +31,20 @@ __all__ = [
 ]
 
 OK = 0
+"""Status of success."""
 OUT_OF_MEMORY = 1
+"""Status of exhausted memory."""
 BUSY = 2
+"""Status of a call refused because an evaluation runs."""
 STOPPED = 3
+"""Status of an evaluation ended by stop() or by a timeout."""
 
 _lib = _native.lib
-library_path = _native.path
+library_path: str = _native.path
+"""The file of the shared library this module loaded."""
 
 
-def status_text(code):
+def status_text(code: int) -> str:
     """The library's English sentence for a status code."""
     text = _lib.qvGetStatusText(code)
     return text.decode("ascii", "replace") if text is not None else "unknown status"
@@ -46,24 +53,24 @@ def status_text(code):
 class ZuzError(Exception):
     """A nonzero status of the library: `code` is the status, `text` its sentence."""
 
-    def __init__(self, code, context=""):
-        self.code = code
-        self.text = status_text(code)
+    def __init__(self, code: int, context: str = "") -> None:
+        self.code: int = code
+        self.text: str = status_text(code)
         message = "error %d: %s" % (code, self.text)
         super().__init__(context + ": " + message if context else message)
 
 
-def _check(code, context=""):
+def _check(code: int, context: str = "") -> None:
     if code != OK:
         raise ZuzError(code, context)
 
 
-def _text(value):
+def _text(value: Optional[object]) -> Optional[bytes]:
     """Host strings go to the library as UTF-8 bytes; None stays a null string (read as "")."""
     return None if value is None else str(value).encode("utf-8")
 
 
-def _count(value):
+def _count(value: int) -> int:
     """A count that is -1 while an evaluation runs."""
     if value < 0:
         raise ZuzError(BUSY)
@@ -132,7 +139,7 @@ def _stop_waiting():
     return STOPPED if status is None else status
 
 
-def stop():
+def stop() -> None:
     """Asks the running evaluation to end; waits at most 3.5 s for it."""
     _lib.qvStopEvaluation()
 
@@ -165,22 +172,22 @@ class Pack:
     empty, by its integer handle. The pack keeps the names of the statements added through it, in
     order, for values() and as the default target of evaluate()."""
 
-    def __init__(self, name="", handle=0):
-        self.name = name
-        self.handle = handle
-        self._names = []
+    def __init__(self, name: str = "", handle: int = 0) -> None:
+        self.name: str = name
+        self.handle: int = handle
+        self._names: List[str] = []
         self._declared = False
         _check(_lib.qvDeclarePack(handle, _text(name)), "declaring pack %r" % (name or handle))
         self._declared = True
 
-    def __enter__(self):
+    def __enter__(self) -> "Pack":
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> bool:
         self.close()
         return False
 
-    def close(self):
+    def close(self) -> None:
         """Deletes the pack from the library."""
         if self._declared:
             _check(_lib.qvDeletePack(self.handle, _text(self.name)), "deleting the pack")
@@ -188,34 +195,35 @@ class Pack:
             self._names = []
 
     @property
-    def names(self):
+    def names(self) -> List[str]:
+        """The names of the statements added through this pack, in statement order."""
         return list(self._names)
 
     def _key(self):
         return self.handle, _text(self.name)
 
-    def add(self, text):
+    def add(self, text: str) -> "Pack":
         """Appends the statements of `text`; every value is reset."""
         _check(_lib.qvAddExpression(*self._key(), _text(text)), "adding %r" % text)
         self._names.extend(_split_names(text))
         return self
 
-    def set(self, text):
+    def set(self, text: str) -> "Pack":
         """Replaces the texts of existing statements; the values are kept."""
         _check(_lib.qvSetExpression(*self._key(), _text(text)), "setting %r" % text)
         return self
 
-    def set_number(self, name, value):
+    def set_number(self, name: str, value: float) -> "Pack":
         """Makes the text of statement `name` the number `value`."""
         _check(_lib.qvSetExpressionCte(*self._key(), _text(name), value), "setting %s" % name)
         return self
 
-    def set_initial(self, name, value):
+    def set_initial(self, name: str, value: float) -> "Pack":
         """Sets the value statement `name` and its variable start from."""
         _check(_lib.qvSetInitValue(*self._key(), _text(name), value), "setting %s" % name)
         return self
 
-    def delete(self, name=None):
+    def delete(self, name: Optional[str] = None) -> "Pack":
         """Deletes statement `name`, or every statement when `name` is None."""
         if name is None:
             _check(_lib.qvDeleteAllExpressions(*self._key()), "deleting the statements")
@@ -225,7 +233,8 @@ class Pack:
             self._names = [known for known in self._names if known != name]
         return self
 
-    def evaluate(self, target=None, timeout=None):
+    def evaluate(self, target: Optional[str] = None,
+                 timeout: Optional[float] = None) -> Dict[str, float]:
         """Evaluates the statements from the first through `target` (by default the last one
         added) and returns values(). Raises ZuzError with the evaluation's status; when `timeout`
         seconds pass first, or the wait is interrupted, the evaluation is stopped and the status
@@ -246,16 +255,30 @@ class Pack:
         _check(status, "evaluating through %s" % target)
         return self.values()
 
-    def value(self, name):
+    def value(self, name: str) -> float:
         """The value statement `name` received in the last evaluation."""
         result = ctypes.c_double()
         _check(_lib.qvGetValue(*self._key(), _text(name), ctypes.byref(result)),
                "reading %s" % name)
         return result.value
 
-    def values(self):
+    def values(self) -> Dict[str, float]:
         """The values of the pack's statements, in statement order."""
         return {name: self.value(name) for name in self._names}
+
+    def sweep(self, target: str, variable: str, values: Iterable[SupportsFloat]) -> List[float]:
+        """Sets statement `variable` to each number of `values` in turn (as set_number does, so
+        the library writes the number into the statement's text and reads it back), evaluates
+        through `target` and returns the values `target` received, in order. `values` is any
+        iterable of numbers: a list, a range, a generator or a NumPy array. Raises ZuzError with
+        the status of the first number refused or evaluation failed, TypeError or ValueError for
+        an element that is not a number; the statement keeps the last number set."""
+        results = []
+        for value in values:
+            self.set_number(variable, float(value))
+            self.evaluate(target)
+            results.append(self.value(target))
+        return results
 
 
 # User functions and constants. The listing exports are not told the sizes of the body buffers,
@@ -264,52 +287,57 @@ class Pack:
 _longest_body = 32  # a number written by set_constant: "%.15G" needs at most 23 characters
 
 
-def _note_body(text):
+def _note_body(text: Optional[str]) -> None:
     global _longest_body
     _longest_body = max(_longest_body, len(_text(text) or b""))
 
 
-def declare_function(declaration):
+def declare_function(declaration: str) -> None:
     """Declares a user function "f(x,y)=body" (at most three parameters)."""
     _note_body(declaration)
     _check(_lib.qvDeclareFunction(_text(declaration)), "declaring %r" % declaration)
 
 
-def set_function(name, body):
+def set_function(name: str, body: str) -> None:
     """Gives user function (or constant) `name` a new body."""
     _note_body(body)
     _check(_lib.qvSetFunction(_text(name), _text(body)), "setting %s" % name)
 
 
-def delete_function(name):
+def delete_function(name: str) -> None:
+    """Deletes user function (or constant) `name`; ZuzError 1320 while another one calls it."""
     _check(_lib.qvDeleteFunction(_text(name)), "deleting %s" % name)
 
 
-def delete_all_functions():
+def delete_all_functions() -> None:
+    """Deletes every user function."""
     _check(_lib.qvDeleteAllFunctions(), "deleting the functions")
 
 
-def declare_constant(declaration):
+def declare_constant(declaration: str) -> None:
     """Declares a user constant "c=body"; its body is evaluated at every use."""
     _note_body(declaration)
     _check(_lib.qvDeclareConstant(_text(declaration)), "declaring %r" % declaration)
 
 
-def set_constant(name, value):
+def set_constant(name: str, value: float) -> None:
     """Makes the body of user constant `name` the number `value`."""
     _check(_lib.qvSetConstant(_text(name), value), "setting %s" % name)
 
 
-def set_constant_expression(name, body):
+def set_constant_expression(name: str, body: str) -> None:
+    """Gives user constant (or function) `name` the new body `body`."""
     _note_body(body)
     _check(_lib.qvSetConstantExpression(_text(name), _text(body)), "setting %s" % name)
 
 
-def delete_constant(name):
+def delete_constant(name: str) -> None:
+    """Deletes user constant (or function) `name`; ZuzError 1320 while another one calls it."""
     _check(_lib.qvDeleteConstant(_text(name)), "deleting %s" % name)
 
 
-def delete_all_constants():
+def delete_all_constants() -> None:
+    """Deletes every user constant."""
     _check(_lib.qvDeleteAllConstants(), "deleting the constants")
 
 
@@ -328,27 +356,40 @@ def _listing(count, list_function):
     return result
 
 
-def functions():
+def functions() -> List[Tuple[str, str]]:
     """The user functions in declaration order, as (head, body): ("f(x,y)", "x^2+y")."""
     return _listing(_lib.qvGetNumFunctions(), _lib.qvGetUserFunctions)
 
 
-def constants():
+def constants() -> List[Tuple[str, str]]:
     """The user constants in declaration order, as (name, body)."""
     return _listing(_lib.qvGetNumConstants(), _lib.qvGetUserConstants)
 
 
-def delete_all_packs():
+def delete_all_packs() -> None:
+    """Deletes every pack of the library's workspace, those of other Pack objects included."""
     _check(_lib.qvDeleteAllPacks(), "deleting the packs")
 
 
-def pack_count():
+def pack_count() -> int:
+    """The number of packs in the library's workspace; ZuzError BUSY while an evaluation runs."""
     return _count(_lib.qvGetNumPacks())
 
 
 # The built-in catalogue.
-BuiltInFunction = collections.namedtuple("BuiltInFunction", "category name description")
-BuiltInConstant = collections.namedtuple("BuiltInConstant", "category name value description")
+class BuiltInFunction(NamedTuple):
+    """A built-in function of the catalogue: category number, name and description key."""
+    category: int
+    name: str
+    description: str
+
+
+class BuiltInConstant(NamedTuple):
+    """A built-in constant of the catalogue: category number, name, value and description key."""
+    category: int
+    name: str
+    value: float
+    description: str
 
 
 def _catalogue(count, record_type, fill):
@@ -364,7 +405,7 @@ def _catalogue(count, record_type, fill):
     return records, buffers
 
 
-def builtin_functions():
+def builtin_functions() -> List[BuiltInFunction]:
     """The built-in functions: category, name and description key."""
     records, buffers = _catalogue(_lib.qvGetNumBuiltInFunctions(), _native.BuiltInFunctionInfo,
                                   _lib.qvGetBuiltInFunctions)
@@ -372,7 +413,7 @@ def builtin_functions():
             for record, (name, description) in zip(records, buffers)]
 
 
-def builtin_constants():
+def builtin_constants() -> List[BuiltInConstant]:
     """The built-in constants: category, name, value and description key."""
     records, buffers = _catalogue(_lib.qvGetNumBuiltInConstants(), _native.BuiltInConstantInfo,
                                   _lib.qvGetBuiltInConstants)
@@ -382,7 +423,7 @@ def builtin_constants():
 
 
 # Numeral conversions.
-def convert_base(numeral, from_base, to_base, width=64):
+def convert_base(numeral: str, from_base: int, to_base: int, width: int = 64) -> str:
     """Rewrites `numeral` from base `from_base` in base `to_base` (2 to 16); a leading "-" gives
     the two's complement in `width` bits (8, 16, 32 or 64)."""
     output = ctypes.create_string_buffer(_native.NUMERAL_SIZE)
@@ -391,7 +432,7 @@ def convert_base(numeral, from_base, to_base, width=64):
     return output.value.decode("ascii")
 
 
-def gray(numeral, base, inverse=False):
+def gray(numeral: str, base: int, inverse: bool = False) -> str:
     """The Gray code of `numeral` (an unsigned 32-bit numeral in `base`) in the same base, or
     with `inverse` the number whose Gray code `numeral` is."""
     output = ctypes.create_string_buffer(_native.GRAY_SIZE)
@@ -401,14 +442,19 @@ def gray(numeral, base, inverse=False):
 
 
 # Settings.
-def set_degrees(degrees=True):
+def set_degrees(degrees: bool = True) -> None:
     """Selects degrees (the initial setting) or radians for the circular functions."""
     _check(_lib.qvSetAngleMode(1 if degrees else 0), "setting the angle mode")
 
 
-def set_derivative_method(method, parameter, count=0.0):
+def set_derivative_method(method: int, parameter: float, count: float = 0.0) -> None:
+    """Selects the differentiation method: 0 Ridders from the initial step `parameter`, 1 central
+    difference with step `parameter`, 2 interpolating polynomial through `count` - 1 samples
+    spaced `parameter` apart."""
     _check(_lib.qvSetDerivativeMethod(method, parameter, count), "setting the derivatives")
 
 
-def set_integration_method(method, tolerance, count, extra=0):
+def set_integration_method(method: int, tolerance: float, count: int, extra: int = 0) -> None:
+    """Selects the integration method: 0 trapezoid, 1 Simpson, 2 Romberg combining `extra`
+    stages, each with the relative `tolerance` and at most `count` refinement stages."""
     _check(_lib.qvSetIntegrationMethod(method, tolerance, count, extra), "setting the integrals")

@@ -2,6 +2,7 @@
 import ctypes
 import ctypes.util
 import os
+from typing import Iterator, Tuple
 
 # Sizes of the caller-owned buffers, as the public header states them.
 SLOT_SIZE = 132         # one slot of the user function and constant listings
@@ -23,9 +24,9 @@ class BuiltInFunctionInfo(ctypes.Structure):
                 ("description", ctypes.c_char_p)]
 
 
-def _candidates():
-    """The library files to try, in order: the environment's choice, a copy next to the package,
-    then the system's library path."""
+def _candidates() -> Iterator[str]:
+    """The library files to try, in order: the copy inside the package (where an installed wheel
+    has it), one next to the package, then the system's library path."""
     package_dir = os.path.dirname(os.path.abspath(__file__))
     for directory in (package_dir, os.path.dirname(package_dir)):
         for name in ("libzuzizi.so", "libzuzizi.so.0"):
@@ -38,7 +39,7 @@ def _candidates():
     yield "libzuzizi.so.0"
 
 
-def load():
+def load() -> Tuple[ctypes.CDLL, str]:
     """Returns (library, path). A library named by ZUZIZI_LIBRARY must load: there is no silent
     fallback to another copy."""
     chosen = os.environ.get("ZUZIZI_LIBRARY")
@@ -98,7 +99,7 @@ _SIGNATURES = {
 }
 
 
-def declare(library):
+def declare(library: ctypes.CDLL) -> None:
     """Gives every export its argument and result types, so that ctypes converts and checks the
     arguments instead of guessing at int."""
     for name, (result, arguments) in _SIGNATURES.items():
