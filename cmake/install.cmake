@@ -50,8 +50,19 @@ else()
     set(ZUZIZI_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
     set(ZUZIZI_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/zuzizi.pc.in ${PROJECT_BINARY_DIR}/zuzizi.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/zuzizi.pc DESTINATION ${ZUZIZI_PC_DIR} COMPONENT dev)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zuzizi.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/zuzizi.pc
+    @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/zuzizi.pc DESTINATION ${ZUZIZI_PC_DIR}
+    COMPONENT dev)
+
+# The zuzizi.pc of the build tree serves a consumer of the build itself
+# (PKG_CONFIG_PATH=build/release): the source tree's header and the built library.
+set(ZUZIZI_PC_PREFIX ${PROJECT_BINARY_DIR})
+set(ZUZIZI_PC_LIBDIR "$<TARGET_FILE_DIR:zuzizi>")
+set(ZUZIZI_PC_INCLUDEDIR ${PROJECT_SOURCE_DIR}/include)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zuzizi.pc.in ${PROJECT_BINARY_DIR}/zuzizi.pc.build
+    @ONLY)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/zuzizi.pc INPUT ${PROJECT_BINARY_DIR}/zuzizi.pc.build)
 
 # Manual pages, compressed at build time as Debian installs them: zuzizi(1) with the calculator,
 # zuzizi(3) with the development files. -n keeps the name and time out of the archive, so that the

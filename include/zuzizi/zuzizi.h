@@ -327,8 +327,18 @@ QV_API int32_t qvInsertPack(int32_t sourceHandle, const char* sourceName, int32_
 /**
  * @name Statements
  * Statement text has the form "name=expression;name=expression" (the last ";" optional; blanks,
- * tabs and line feeds are removed). A refused call changes nothing. Every one fails first with
- * #QV_PACK_NOT_FOUND (257) and returns #QV_BUSY while an evaluation runs.
+ * tabs and line feeds are removed). "=" appears only after each statement's name: an assignment
+ * inside an expression ("y=2+x=3") is refused with #QV_MISPLACED_SEPARATOR. Only the shape and the
+ * characters are checked here; syntax and unknown names show at evaluation, or beforehand through
+ * qvCheckExpression(). A refused call changes nothing. qvSetExpressionCte() changes the input: the
+ * statement's text becomes the number, written with 15 significant digits and read back through
+ * the E operator, so 0.30000000000000004 becomes 0.3, subnormal numbers lose digits and the
+ * smallest read back as 0. qvSetInitValue() leaves the text and sets the exact value the statement
+ * and its variable start from: with "n=n+1", qvSetInitValue(...,41) evaluates to 42 while
+ * qvSetExpressionCte(...,41) makes n 41. qvGetValue() reads the value of the last evaluation; like
+ * every guarded export it returns #QV_BUSY while an evaluation runs, so read after the callback. A
+ * statement may not be named like a user function or constant (#QV_USER_FUNCTION_NAME). Every one
+ * fails first with #QV_PACK_NOT_FOUND (257) and returns #QV_BUSY while an evaluation runs.
  */
 /** @{ */
 /**
@@ -450,9 +460,54 @@ QV_API int32_t qvEvaluateSeries(EvaluationCallback callback, int32_t packHandle,
 /** @} */
 
 /**
+ * @name Failure reports and checks
+ */
+/** @{ */
+/**
+ * Tells where the latest evaluation failed. After a failure inside the parse of the pack's
+ * statements, the statement at fault, the index in that statement's stored text (blanks removed)
+ * of the token the parser stood on, and the name at fault: the unknown name of #QV_UNKNOWN_NAME,
+ * the name of #QV_FUNCTION_WITHOUT_PARENTHESIS and the other name codes, or the built-in or user
+ * function whose call failed. A failure inside a user function's body is placed at the host
+ * statement's call and names that function. What is not known is written as "" and -1 (a failure
+ * outside the parse, such as 257, 773 or 781).
+ * @param[out] statementName A #QV_SLOT_SIZE slot for the statement's name; not written when null.
+ * @param[out] offset Receives the offset, or -1; not written when null.
+ * @param[out] name A #QV_SLOT_SIZE slot for the name at fault; not written when null.
+ * @return The status the latest evaluation's callback received: 0 when it succeeded or none ran;
+ *         #QV_BUSY while one runs, and then nothing is written.
+ */
+QV_API int32_t qvGetFailure(char* statementName, int32_t* offset, char* name);
+/**
+ * Checks a statement text without evaluating it: the status its first fault would give if it
+ * were appended to the pack and evaluated, names resolved as the evaluation would resolve them
+ * (built-ins, the pack's statements and variables, the user functions and constants). Nothing is
+ * assigned, no function is called, nothing changes. Arithmetic faults (a division by zero) show
+ * only at evaluation.
+ * @param packHandle The pack's handle.
+ * @param packName The pack's name.
+ * @param text The statement text.
+ * @return 0 when the text parses; #QV_PACK_NOT_FOUND (257); the statement-text codes of
+ *         qvAddExpression() (#QV_NAME_IN_BOTH_PACKS aside); the lexer and syntax codes (1033,
+ *         1034, 1035, 1036, 1038, 1301, 1306, 1321, 1536, 1545); #QV_BUSY.
+ */
+QV_API int32_t qvCheckExpression(int32_t packHandle, const char* packName, const char* text);
+/**
+ * Checks a declaration without declaring it, as qvCheckExpression() checks a statement text.
+ * @param declaration "f(x,y)=body", or a constant's body as "c()=body".
+ * @return 0 when it would parse; the codes of qvDeclareFunction() for its shape and statements
+ *         (#QV_IDENTITY_TAKEN aside), then those of the parse of the body; #QV_BUSY.
+ */
+QV_API int32_t qvCheckFunction(const char* declaration);
+/** @} */
+
+/**
  * @name User functions and constants
  * User functions "f(x,y)=body" (at most three parameters) and user constants "c=body". A
- * declaration that is refused leaves no trace. Functions that call each other in a cycle are
+ * declaration that is refused leaves no trace. A call passes each argument to the body as a
+ * 15-significant-digit text. Function, constant and parameter names share one namespace: a
+ * function or constant named like a parameter of another, or a parameter named like a function or
+ * constant, is refused with #QV_USER_FUNCTION_NAME. Functions that call each other in a cycle are
  * refused at evaluation with #QV_FUNCTION_CYCLE. The functions that change them return #QV_BUSY
  * while an evaluation runs.
  */
@@ -498,6 +553,14 @@ QV_API int32_t qvGetNumFunctions(void);
  * @return 0.
  */
 QV_API int32_t qvGetUserFunctions(char* heads, char** bodies);
+/**
+ * The size of the buffer the body of a user function or constant needs in a listing. Like
+ * qvGetUserFunctions(), it does not wait for a running evaluation.
+ * @param name The function's or constant's name.
+ * @param[out] size Receives the size in bytes, terminator included; not written when null.
+ * @return 0; #QV_PACK_NOT_FOUND (257) when there is no such function or constant.
+ */
+QV_API int32_t qvGetUserFunctionBodySize(const char* name, int32_t* size);
 /**
  * Declares a user constant, a function without parameters used without parentheses.
  * @param declaration "c=body".

@@ -116,13 +116,33 @@ EvaluationThread::Signal awaitSignal(EvaluationThread& self, std::uintptr_t stac
     return take(self.signal.load(std::memory_order_acquire));
 }
 
+// Copies `text` into a slot, cut to its size less the terminator.
+void copySlot(std::array<char, 132>& slot, std::string_view text) noexcept
+{
+    std::size_t length = std::min(text.size(), slot.size() - 1);
+    std::copy_n(text.data(), length, slot.data());
+    slot[length] = '\0';
+}
+
+void keepFailure(LastFailure& last, ErrorCode status, const FailureLocation& where) noexcept
+{
+    last.status = status;
+    copySlot(last.statement, where.statement);
+    copySlot(last.name, where.name);
+    last.offset = where.offset;
+}
+
 // Evaluates the context's request with the busy flag up, lowers it, then reports to the host
 // unless the evaluation was stopped (qvStopEvaluation has already reported that).
 void runRequest(LibraryContext& ctx) noexcept
 {
     ctx.busy.store(1);
-    ErrorCode status = ctx.workspace != nullptr ? evaluateRequest(*ctx.workspace, ctx.request)
-                                                : ErrorCode::kOutOfMemory;
+    ErrorCode status = ErrorCode::kOutOfMemory;
+    {
+        FailureLocation where;
+        if (ctx.workspace != nullptr) status = evaluateRequest(*ctx.workspace, ctx.request, where);
+        keepFailure(ctx.lastFailure, status, where);
+    }
     EvaluationCallback callback = ctx.callback.load();
     ctx.busy.store(0);
     if (status != ErrorCode::kStopped && callback != nullptr) callback(toInt(status));
@@ -300,6 +320,14 @@ void storeSeriesRequest(EvaluationRequest& request, std::int32_t packHandle,
 
 ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request) noexcept
 {
+    FailureLocation ignored;
+    return evaluateRequest(workspace, request, ignored);
+}
+
+ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request,
+                          FailureLocation& where) noexcept
+{
+    // A series reports its own status only: its items are evaluations of their own.
     if (request.isSeries) return evaluateSeries(workspace, request);
     if (request.packNameTooLong) return ErrorCode::kPackNotFound;
     std::string_view packName(request.packName.data());
@@ -309,7 +337,7 @@ ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request
     }
     ErrorCode status = ErrorCode::kOk;
     if (!evaluateToStatement(workspace, request.packHandle, packName,
-                             std::string_view(request.statementName.data()), status)) {
+                             std::string_view(request.statementName.data()), where, status)) {
         return status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory;
     }
     return ErrorCode::kOk;

@@ -58,6 +58,9 @@ void storeSeriesRequest(EvaluationRequest& request, std::int32_t packHandle,
 // order), or whatever evaluateToStatement gives; a series as evaluateSeries.
 [[nodiscard]] ErrorCode evaluateRequest(Workspace& workspace,
                                         const EvaluationRequest& request) noexcept;
+// As evaluateRequest; a failure inside the parse is also placed in `where`.
+[[nodiscard]] ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request,
+                                        FailureLocation& where) noexcept;
 
 // The series of `request`: checks the pack (kPackNotFound), the target and the variable statements
 // (kStatementNotFound) and every value (the codes of a non-finite statement number) before it

@@ -1,11 +1,13 @@
 // Evaluation actions: arithmetic, assignments, built-in and user-function calls, calculus.
 #include "language/actions.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <span>
+#include <string_view>
 
 #include "builtins/gamma_beta.h"
 #include "calculus/derivative.h"
@@ -19,10 +21,45 @@ namespace {
 // 2^-52: a divisor of smaller magnitude counts as zero.
 constexpr double kZeroMagnitude = 2.220446049250313e-16;
 
-bool fail(ParseContext& ctx, ErrorCode code) noexcept
+// The name the lexer stood on at `start`: letters and underscores, then digits.
+std::string_view nameAt(std::string_view text, std::size_t start) noexcept
 {
-    if (ctx.status == ErrorCode::kOk) ctx.status = code;
+    auto letter = [&](std::size_t i) {
+        return i < text.size() &&
+               (std::isalpha(static_cast<unsigned char>(text[i])) != 0 || text[i] == '_');
+    };
+    std::size_t end = start;
+    while (letter(end)) ++end;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) ++end;
+    return start < end ? text.substr(start, end - start) : std::string_view();
+}
+
+// Records the first failure of the parse; only a top-level parse carries a report to fill.
+bool record(ParseContext& ctx, ErrorCode code, std::string_view name) noexcept
+{
+    if (ctx.status != ErrorCode::kOk) return false;
+    ctx.status = code;
+    if (ctx.failure == nullptr) return false;
+    ctx.failure->offset = ctx.tokenStart;
+    try {
+        ctx.failure->name.assign(name);
+    } catch (const std::bad_alloc&) {
+        ctx.status = ErrorCode::kOutOfMemory;  // as every exhaustion during an evaluation
+    }
     return false;
+}
+
+// An evaluation failure; a check computes nothing, so nothing it computes can fail.
+bool fail(ParseContext& ctx, ErrorCode code, std::string_view name = {}) noexcept
+{
+    return ctx.checking || record(ctx, code, name);
+}
+
+// A check stands in for every call with 0: no built-in or user function runs.
+bool skipCall(double& result) noexcept
+{
+    result = 0.0;
+    return true;
 }
 
 bool finish(ParseContext& ctx, double value, double& result) noexcept
@@ -33,14 +70,19 @@ bool finish(ParseContext& ctx, double value, double& result) noexcept
     return true;
 }
 
-// A callee's value, or its status when it failed (a failure without a code counts as 1).
-bool finishCall(ParseContext& ctx, bool succeeded, ErrorCode status, double value,
-                double& result) noexcept
+// A callee's value, or its status when it failed (a failure without a code counts as 1); the
+// callee's name is the name at fault.
+bool finishCall(ParseContext& ctx, const Symbol* callee, bool succeeded, ErrorCode status,
+                double value, double& result) noexcept
 {
+    std::string_view name = callee != nullptr ? std::string_view(callee->name) : std::string_view();
     if (!succeeded || status != ErrorCode::kOk) {
-        return fail(ctx, status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory);
+        return fail(ctx, status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory, name);
     }
-    return finish(ctx, value, result);
+    ErrorCode code = checkFinite(value);
+    if (code != ErrorCode::kOk) return fail(ctx, code, name);
+    result = value;
+    return true;
 }
 
 bool isWhole(double x) noexcept
@@ -59,11 +101,12 @@ Fn entryOf(const Symbol* symbol) noexcept
 template <class Fn, class... Args>
 bool applyBuiltIn(ParseContext& ctx, const Symbol* symbol, double& result, Args... args) noexcept
 {
+    if (ctx.checking) return skipCall(result);
     Fn entry = entryOf<Fn>(symbol);
-    if (entry == nullptr) return fail(ctx, ErrorCode::kUnknownName);
+    if (entry == nullptr) return fail(ctx, ErrorCode::kUnknownName, symbol->name);
     ErrorCode status = ErrorCode::kOk;
     double value = entry(args..., status);
-    return finishCall(ctx, true, status, value, result);
+    return finishCall(ctx, symbol, true, status, value, result);
 }
 
 }  // namespace
@@ -82,14 +125,23 @@ ErrorCode syntaxErrorStatus(std::int32_t lookahead) noexcept
     }
 }
 
+void reportLexicalError(ParseContext& ctx, ErrorCode status) noexcept
+{
+    bool aboutName = status == ErrorCode::kUnknownName || status == ErrorCode::kNameTooLong ||
+                     status == ErrorCode::kFunctionWithoutParenthesis ||
+                     status == ErrorCode::kDerivativeWithoutParenthesis ||
+                     status == ErrorCode::kIntegralWithoutParenthesis;
+    (void)record(ctx, status, aboutName ? nameAt(ctx.text, ctx.tokenStart) : std::string_view());
+}
+
 void reportSyntaxError(ParseContext& ctx) noexcept
 {
-    fail(ctx, syntaxErrorStatus(ctx.lookahead));
+    (void)record(ctx, syntaxErrorStatus(ctx.lookahead), {});
 }
 
 void reportStacksExhausted(ParseContext& ctx) noexcept
 {
-    fail(ctx, ErrorCode::kOutOfMemory);
+    (void)record(ctx, ErrorCode::kOutOfMemory, {});
 }
 
 ErrorCode checkFinite(double value) noexcept
@@ -117,6 +169,7 @@ bool variable(ParseContext& ctx, const Symbol* symbol, double& result) noexcept
 
 bool assignVariable(ParseContext& ctx, Symbol* symbol, double value, double& result) noexcept
 {
+    if (ctx.checking) return skipCall(result);
     symbol->value = value;
     if (Expression* statement = findExpression(ctx.pack, symbol->name)) statement->value = value;
     return finish(ctx, value, result);
@@ -158,6 +211,7 @@ bool callBuiltInRealInt(ParseContext& ctx, const Symbol* symbol, double x, doubl
 bool callUser(ParseContext& ctx, const Symbol* symbol, std::initializer_list<double> arguments,
               double& result) noexcept
 {
+    if (ctx.checking) return skipCall(result);
     ErrorCode status = ErrorCode::kOk;
     double value = 0.0;
     bool succeeded = false;
@@ -168,12 +222,13 @@ bool callUser(ParseContext& ctx, const Symbol* symbol, std::initializer_list<dou
     } catch (const std::bad_alloc&) {
         status = ErrorCode::kOutOfMemory;
     }
-    return finishCall(ctx, succeeded, status, value, result);
+    return finishCall(ctx, symbol, succeeded, status, value, result);
 }
 
 bool derivative(ParseContext& ctx, const Symbol* symbol, std::initializer_list<double> at,
                 double& result) noexcept
 {
+    if (ctx.checking) return skipCall(result);
     ErrorCode status = ErrorCode::kOk;
     double value = 0.0;
     bool succeeded = false;
@@ -183,12 +238,13 @@ bool derivative(ParseContext& ctx, const Symbol* symbol, std::initializer_list<d
     } catch (const std::bad_alloc&) {
         status = ErrorCode::kOutOfMemory;
     }
-    return finishCall(ctx, succeeded, status, value, result);
+    return finishCall(ctx, symbol, succeeded, status, value, result);
 }
 
 bool integral(ParseContext& ctx, const Symbol* symbol, double lower, double upper,
               double& result) noexcept
 {
+    if (ctx.checking) return skipCall(result);
     ErrorCode status = ErrorCode::kOk;
     double value = 0.0;
     bool succeeded = false;
@@ -197,7 +253,7 @@ bool integral(ParseContext& ctx, const Symbol* symbol, double lower, double uppe
     } catch (const std::bad_alloc&) {
         status = ErrorCode::kOutOfMemory;
     }
-    return finishCall(ctx, succeeded, status, value, result);
+    return finishCall(ctx, symbol, succeeded, status, value, result);
 }
 
 bool add(ParseContext& ctx, double a, double b, double& result) noexcept
@@ -268,9 +324,10 @@ bool powerOfTen(ParseContext& ctx, double b, double& result) noexcept
 
 bool factorial(ParseContext& ctx, double a, double& result) noexcept
 {
+    if (ctx.checking) return skipCall(result);
     ErrorCode status = ErrorCode::kOk;
     double value = builtinGamma(a + 1.0, status);
-    return finishCall(ctx, true, status, value, result);
+    return finishCall(ctx, nullptr, true, status, value, result);
 }
 
 }  // namespace zuzizi

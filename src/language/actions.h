@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "api/error_code.h"
+#include "language/failure_report.h"
 #include "language/lexer.h"
 #include "language/symbol_table.h"
 #include "workspace/pack.h"
@@ -15,17 +16,23 @@ namespace zuzizi {
 // All the state of one parse: nested parses (user functions, integrals) each have their own.
 struct ParseContext {
     FunctionPacks& functionPacks;  // passed on to every user-function call, derivative and integral
-    Pack& pack;               // its symbol table and statements receive the assignments
-    std::string_view text;    // the statement text; a final line feed is read after its end
+    Pack& pack;                    // its symbol table and statements receive the assignments
+    std::string_view text;         // the statement text; a final line feed is read after its end
     LexerState lexer{};
     ErrorCode status = ErrorCode::kOk;  // the first failure; it ends the parse
     std::int32_t lookahead = 0;         // the last token read: the culprit of a syntax error
     bool lineFeedRead = false;
+    std::size_t tokenStart = 0;        // where the lexer stood before the last token it read
+    FailureReport* failure = nullptr;  // receives the first failure, when set
+    bool checking = false;             // a check: actions compute nothing and never fail
 };
 
 // Token code readToken gives when the lexer fails: the parser's error token, which ends the parse
 // at once, without any further reduction.
 inline constexpr int kLexicalError = 256;
+
+// Records a lexer failure as the first failure, when it is; out of line, off the token path.
+void reportLexicalError(ParseContext& ctx, ErrorCode status) noexcept;
 
 // The parser's token source: the lexer's tokens, then one line feed after the text, then 0 (end).
 // On a lexer failure records its status and returns kLexicalError. Inline: the parser calls it for
@@ -33,10 +40,11 @@ inline constexpr int kLexicalError = 256;
 [[nodiscard]] inline int readToken(ParseContext& ctx, TokenValue& value) noexcept
 {
     ErrorCode status = ErrorCode::kOk;
-    std::int32_t code =
-        nextToken(value, NameScope(ctx.pack.symbols, &ctx.functionPacks), ctx.text, ctx.lexer, status);
+    ctx.tokenStart = ctx.lexer.position;
+    std::int32_t code = nextToken(value, NameScope(ctx.pack.symbols, &ctx.functionPacks), ctx.text,
+                                  ctx.lexer, status);
     if (status != ErrorCode::kOk) {
-        if (ctx.status == ErrorCode::kOk) ctx.status = status;
+        reportLexicalError(ctx, status);
         return kLexicalError;
     }
     if (code == kEndOfText) {
