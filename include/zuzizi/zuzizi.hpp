@@ -3,7 +3,8 @@
 // - Every failing status becomes a zuzizi::Error carrying the code and qvGetStatusText's sentence.
 // - zuzizi::Pack declares a pack in its constructor and deletes it in its destructor.
 // - Pack::evaluate blocks until the evaluation's report, stopping it after an optional timeout;
-//   Pack::evaluateAsync returns a std::future<int> of the status instead.
+//   Pack::evaluateAsync returns a std::future<int> of the status instead; Pack::series evaluates
+//   once per value of a variable and returns the values and statuses.
 // - zuzizi::HostFunction makes any callable of 0 to 3 doubles, captures included, a function of
 //   the expression language for as long as the object lives.
 //
@@ -21,9 +22,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -143,17 +146,28 @@ inline bool& insideHostFunction()
     return inside;
 }
 
-inline std::future<int> startEvaluation(std::int32_t handle, const char* name, const char* target)
+// Starts a request with `start(callback)`, an export that reports once through the callback;
+// the future receives that report. Throws Error when the request is refused.
+template <class Start>
+std::future<int> startRequest(Start&& start)
 {
     auto promise = std::make_shared<std::promise<int>>();
     std::future<int> status = promise->get_future();
     reports().expect(promise);
-    const std::int32_t started = qvEvaluateExpression(onEvaluated, handle, name, target);
+    const std::int32_t started = start(onEvaluated);
     if (started != QV_OK) {
         reports().withdraw(promise);
         throw Error(started);
     }
     return status;
+}
+
+// Waits for `status`; after `timeout`, stops the request first.
+inline int awaitReport(std::future<int>& status,
+                       const std::optional<std::chrono::milliseconds>& timeout)
+{
+    if (timeout && status.wait_for(*timeout) == std::future_status::timeout) reports().stop();
+    return status.get();
 }
 
 // The number of doubles `Callable` takes: the first count from 0 to 3 it can be called with.
@@ -241,6 +255,12 @@ std::int32_t whenIdle(Operation&& operation)
 }
 
 }  // namespace detail
+
+// The items of a series: the target's value and the status of each.
+struct Series {
+    std::vector<double> values;
+    std::vector<std::int32_t> statuses;
+};
 
 // A pack of statements "name=expression;...", declared in the constructor and deleted in the
 // destructor. The destructor waits for a running evaluation to end first (it may be evaluating
@@ -333,7 +353,9 @@ public:
     // QV_OUT_OF_MEMORY).
     [[nodiscard]] std::future<int> evaluateAsync(const std::string& target)
     {
-        return detail::startEvaluation(handle_, name_.c_str(), target.c_str());
+        return detail::startRequest([&](EvaluationCallback callback) {
+            return qvEvaluateExpression(callback, handle_, name_.c_str(), target.c_str());
+        });
     }
 
     // Evaluates through `target` and waits for the status; after `timeout`, stops the evaluation.
@@ -342,10 +364,37 @@ public:
                   std::optional<std::chrono::milliseconds> timeout = std::nullopt)
     {
         std::future<int> status = evaluateAsync(target);
-        if (timeout && status.wait_for(*timeout) == std::future_status::timeout) {
-            detail::reports().stop();
+        check(detail::awaitReport(status, timeout));
+    }
+
+    // Evaluates through `target` once per value, each first made the text of statement
+    // `variable` as set(variable, value) does, and waits for the end: item i of the result holds
+    // the target's value and status, NaN and the status for an item that failed (the series goes
+    // on). Throws Error when the series cannot start (QV_BUSY, 257, 773, 1024-1026, ...), and
+    // QV_STOPPED after `timeout` (the items not reached hold NaN and QV_STOPPED).
+    [[nodiscard]] Series series(const std::string& target, const std::string& variable,
+                                const std::vector<double>& values,
+                                std::optional<std::chrono::milliseconds> timeout = std::nullopt)
+    {
+        if (values.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+            throw Error(QV_BAD_SERIES);
         }
-        check(status.get());
+        const auto count = static_cast<std::int32_t>(values.size());
+        Series items;
+        items.values.assign(values.size(), std::numeric_limits<double>::quiet_NaN());
+        items.statuses.assign(values.size(), QV_STOPPED);
+        std::future<int> status = detail::startRequest([&](EvaluationCallback callback) {
+            return qvEvaluateSeries(callback, handle_, name_.c_str(), target.c_str(),
+                                    variable.c_str(), values.data(), count, items.values.data(),
+                                    items.statuses.data());
+        });
+        const int end = detail::awaitReport(status, timeout);
+        // After a stop the worker may still write the arrays until the library is idle again.
+        while (end == QV_STOPPED && qvGetNumPacks() < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        check(end);
+        return items;
     }
 
 private:

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -14,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "zuzizi/zuzizi.hpp"
 
@@ -149,6 +151,28 @@ TEST_F(CxxInterface, TimeoutStopsTheEvaluation)
     // The next evaluation gets its own report.
     pack.set("r=bump(1)").evaluate("r", std::chrono::seconds(60));
     EXPECT_DOUBLE_EQ(pack.value("r"), 2.0);
+}
+
+TEST_F(CxxInterface, SeriesOfValuesAndStatuses)
+{
+    zuzizi::HostFunction inverse("inverse", [](double x) {
+        if (x == 0) throw zuzizi::Error(65540);
+        return 1 / x;
+    });
+    zuzizi::Pack pack("P");
+    pack.add("x=0;r=x^2;s=inverse(x)");
+    const zuzizi::Series squares = pack.series("r", "x", {1, 2, 3});
+    EXPECT_EQ(squares.values, (std::vector<double>{1, 4, 9}));
+    EXPECT_EQ(squares.statuses, (std::vector<std::int32_t>{0, 0, 0}));
+    // A failing item holds NaN and its status; the series goes on.
+    const zuzizi::Series inverses = pack.series("s", "x", {0, 4});
+    EXPECT_TRUE(std::isnan(inverses.values[0]));
+    EXPECT_EQ(inverses.statuses, (std::vector<std::int32_t>{65540, 0}));
+    EXPECT_EQ(inverses.values[1], 0.25);
+    EXPECT_EQ(pack.value("x"), 4.0);  // the last value set
+    EXPECT_TRUE(pack.series("r", "x", {}).values.empty());
+    EXPECT_EQ(errorCode([&] { (void)pack.series("r", "y", {1}); }), 773);
+    EXPECT_EQ(errorCode([&] { (void)pack.series("r", "x", {1, std::nan("")}); }), 1026);
 }
 
 TEST_F(CxxInterface, HostFunctionsFromCallables)
