@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 
+#include "evaluation/program.h"
 #include "language/parser.h"
 #include "workspace/dependency_check.h"
 #include "workspace/number_text.h"
@@ -100,6 +101,9 @@ bool evaluatePack(Pack& pack, PackList& functionPacks, std::string_view target,
                   ErrorCode& status) noexcept
 {
     try {
+        if (!referenceEvaluationSelected()) {
+            return evaluateCompiled(pack, functionPacks, target, status);
+        }
         std::string text;
         if (!buildStatementText(pack, target, text, status)) return false;
         return parseAndEvaluate(functionPacks, pack, text, status);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "api/error_code.h"
+#include "language/actions.h"
 #include "workspace/pack.h"
 
 namespace zuzizi {
@@ -17,5 +18,9 @@ namespace zuzizi {
 // Re-entrant: every parse keeps its state in its own frame.
 [[nodiscard]] bool parseAndEvaluate(PackList& functionPacks, Pack& pack, std::string_view text,
                                     ErrorCode& status) noexcept;
+
+// Runs the grammar over `ctx.text` with the state in `ctx`: parseAndEvaluate with a context made
+// by the caller, which may carry a sink that records the reductions instead of computing them.
+[[nodiscard]] bool parseStatements(ParseContext& ctx, ErrorCode& status) noexcept;
 
 }  // namespace zuzizi

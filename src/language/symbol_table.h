@@ -51,11 +51,11 @@ struct Symbol {
 // symbols stay valid until they are removed.
 class SymbolTable {
 public:
-    SymbolTable() = default;
+    SymbolTable() noexcept : version_(nextVersion()) {}
     SymbolTable(const SymbolTable&) = delete;
     SymbolTable& operator=(const SymbolTable&) = delete;
-    SymbolTable(SymbolTable&&) noexcept = default;
-    SymbolTable& operator=(SymbolTable&&) noexcept = default;
+    SymbolTable(SymbolTable&& other) noexcept;
+    SymbolTable& operator=(SymbolTable&& other) noexcept;
 
     // The symbol named `name`, or nullptr; no status.
     [[nodiscard]] Symbol* find(std::string_view name) const noexcept;
@@ -75,6 +75,10 @@ public:
 
     // Makes this table a copy of `source`, in source order. On kOutOfMemory the table is left empty.
     [[nodiscard]] bool copyFrom(const SymbolTable& source, ErrorCode& status) noexcept;
+
+    // Changes with every symbol inserted or removed and with every move, never to a value any
+    // table had before: what was resolved in a table is still valid while this stays the same.
+    [[nodiscard]] std::uint64_t version() const noexcept { return version_; }
 
     [[nodiscard]] std::size_t size() const noexcept { return symbols_.size(); }
     [[nodiscard]] bool empty() const noexcept { return symbols_.empty(); }
@@ -105,6 +109,9 @@ private:
         return std::uint64_t{1} << (length < 63 ? length : 63);
     }
 
+    static std::uint64_t nextVersion() noexcept;
+
+    std::uint64_t version_;
     std::uint64_t lengths_ = 0;
     // The keys view the names held by the list nodes, which never move.
     mutable std::list<Symbol> symbols_;

@@ -3,12 +3,16 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "language/symbol_table.h"
 
 namespace zuzizi {
+
+// The programs compiled from a pack's statements (evaluation/program.h); opaque here.
+class ProgramCache;
 
 enum class PackKind : std::int32_t {
     kHost = 0,      // declared by the host, or a scratch pack
@@ -30,6 +34,8 @@ struct Pack {
     bool isNamed = false;
     std::list<Expression> expressions;  // in order; addresses stay valid until erased
     SymbolTable symbols;  // variables, and one symbol per user function and user constant
+    // Filled by evaluation; each program checks that the pack still reads as it was compiled.
+    std::shared_ptr<ProgramCache> programs;
 };
 
 using PackList = std::list<Pack>;

@@ -1,0 +1,358 @@
+// The compiler: one recording parse of a pack's joined statements into a program.
+#include "evaluation/compiler.h"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "language/actions.h"
+#include "language/driver.h"
+#include "language/lexer.h"
+#include "language/parser.h"
+
+namespace zuzizi {
+namespace {
+
+constexpr int kNumberToken = static_cast<int>(TokenKind::NUM);
+
+constexpr bool isLiteralCharacter(char c) noexcept
+{
+    return (c >= '0' && c <= '9') || c == '.';
+}
+
+// A run of digits and points at `index` that the lexer reads as one number without error.
+bool readLiteral(std::string_view text, std::size_t& index, double& literal) noexcept
+{
+    std::size_t start = index;
+    std::size_t points = 0;
+    while (index < text.size() && isLiteralCharacter(text[index])) {
+        points += text[index] == '.' ? 1 : 0;
+        ++index;
+    }
+    std::size_t length = index - start;
+    if (length == 0 || length > kMaxLiteralLength || points > 1) return false;
+    const char* last = text.data() + index;
+    auto [stop, error] = std::from_chars(text.data() + start, last, literal);
+    return error == std::errc() && stop == last;
+}
+
+// Records the reductions of one parse into a program.
+class ProgramBuilder final : public ReductionSink {
+public:
+    ProgramBuilder(Program& program, Pack& pack) : program_(program), pack_(pack) {}
+
+    // A data slot starts where its statement's text starts.
+    void addSlotStart(std::size_t position, std::size_t end, std::int32_t slot)
+    {
+        slotStarts_.push_back(SlotStart{position, end, slot});
+    }
+
+    int readToken(ParseContext& ctx, TokenValue& value) noexcept override
+    {
+        pendingSlot_ = -1;
+        while (nextSlot_ < slotStarts_.size() &&
+               slotStarts_[nextSlot_].position < ctx.lexer.position) {
+            ++nextSlot_;
+        }
+        if (nextSlot_ < slotStarts_.size() &&
+            slotStarts_[nextSlot_].position == ctx.lexer.position) {
+            return readSlot(ctx, value);
+        }
+        std::size_t before = ctx.pack.symbols.size();
+        int code = lexToken(ctx, value);
+        if (ctx.pack.symbols.size() > before && !noteCreated(ctx, value.symbol)) {
+            return kLexicalError;
+        }
+        return code;
+    }
+
+    bool reduce(ParseContext& ctx, Reduction rule, Symbol* symbol, double literal,
+                std::size_t count) noexcept override
+    {
+        try {
+            emitReduction(ctx, rule, symbol, literal, count);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return outOfMemory(ctx);
+        }
+    }
+
+    // Ends the program with the failure that ended the parse, if any; then takes back the
+    // variables the lexer created, which the program creates again when it runs.
+    void finish(ParseContext& ctx)
+    {
+        if (ctx.status != ErrorCode::kOk && !exhausted_) {
+            Instruction fail{Opcode::kFail};
+            fail.status = ctx.status;
+            fail.position = static_cast<std::uint32_t>(ctx.lexer.position);
+            program_.code.push_back(fail);
+        }
+        for (auto symbol = created_.rbegin(); symbol != created_.rend(); ++symbol) {
+            ErrorCode ignored = ErrorCode::kOk;
+            (void)pack_.symbols.remove((*symbol)->name, ignored);
+        }
+    }
+
+    [[nodiscard]] bool exhausted() const noexcept { return exhausted_; }
+
+private:
+    struct SlotStart {
+        std::size_t position;
+        std::size_t end;
+        std::int32_t slot;
+    };
+
+    // The whole number text as one NUM token whose reduction is the slot; the lexer then stands
+    // after it as it would after reading the text's last literal.
+    int readSlot(ParseContext& ctx, TokenValue& value) noexcept
+    {
+        const SlotStart& start = slotStarts_[nextSlot_++];
+        ctx.lexer.position = start.end;
+        ctx.lexer.previousClass = kNumberToken;
+        ctx.lexer.pendingProduct = false;
+        value.number = 0.0;
+        ctx.lookahead = kNumberToken;
+        pendingSlot_ = start.slot;
+        return kNumberToken;
+    }
+
+    bool noteCreated(ParseContext& ctx, Symbol* symbol) noexcept
+    {
+        try {
+            created_.push_back(symbol);
+            program_.names.push_back(symbol->name);
+            Instruction create{Opcode::kCreate};
+            create.index = static_cast<std::int32_t>(created_.size() - 1);
+            create.position = static_cast<std::uint32_t>(ctx.lexer.position);
+            program_.code.push_back(create);
+            return true;
+        } catch (const std::bad_alloc&) {
+            if (created_.empty() || created_.back() != symbol) {
+                ErrorCode ignored = ErrorCode::kOk;
+                (void)pack_.symbols.remove(symbol->name, ignored);
+            }
+            return outOfMemory(ctx);
+        }
+    }
+
+    bool outOfMemory(ParseContext& ctx) noexcept
+    {
+        exhausted_ = true;
+        if (ctx.status == ErrorCode::kOk) ctx.status = ErrorCode::kOutOfMemory;
+        return false;
+    }
+
+    std::int32_t createdIndex(const Symbol* symbol) const noexcept
+    {
+        for (std::size_t i = 0; i < created_.size(); ++i) {
+            if (created_[i] == symbol) return static_cast<std::int32_t>(i);
+        }
+        return -1;
+    }
+
+    // The statement an assignment updates: one of the compiled statements is checked at every
+    // run; any other is looked up when the assignment runs.
+    Expression* compiledStatement(const Symbol* symbol) const noexcept
+    {
+        for (const CompiledStatement& statement : program_.statements) {
+            if (statement.statement->name == symbol->name) {
+                return const_cast<Expression*>(statement.statement);
+            }
+        }
+        return nullptr;
+    }
+
+    void emit(ParseContext& ctx, Instruction instruction, std::ptrdiff_t depthChange)
+    {
+        instruction.position = static_cast<std::uint32_t>(ctx.lexer.position);
+        program_.code.push_back(instruction);
+        depth_ += depthChange;
+        if (depth_ > 0 && static_cast<std::size_t>(depth_) > program_.stackDepth) {
+            program_.stackDepth = static_cast<std::size_t>(depth_);
+        }
+    }
+
+    void emitOperand(ParseContext& ctx, Opcode op, Opcode createdOp, Symbol* symbol,
+                     std::ptrdiff_t depthChange)
+    {
+        Instruction instruction{op};
+        instruction.index = createdIndex(symbol);
+        if (instruction.index >= 0) {
+            instruction.op = createdOp;
+        } else {
+            instruction.symbol = symbol;
+        }
+        if (op == Opcode::kAssign) instruction.statement = compiledStatement(symbol);
+        emit(ctx, instruction, depthChange);
+    }
+
+    void emitCall(ParseContext& ctx, Opcode op, Symbol* symbol, std::size_t count,
+                  std::ptrdiff_t depthChange)
+    {
+        Instruction instruction{op};
+        instruction.symbol = symbol;
+        instruction.count = static_cast<std::uint8_t>(count);
+        emit(ctx, instruction, depthChange);
+    }
+
+    void emitReduction(ParseContext& ctx, Reduction rule, Symbol* symbol, double literal,
+                       std::size_t count)
+    {
+        const auto arity = static_cast<std::ptrdiff_t>(count);
+        switch (rule) {
+            case Reduction::kNumber: {
+                Instruction instruction{pendingSlot_ >= 0 ? Opcode::kSlot : Opcode::kNumber};
+                instruction.index = pendingSlot_;
+                instruction.number = literal;
+                pendingSlot_ = -1;
+                return emit(ctx, instruction, 1);
+            }
+            case Reduction::kConstant:
+                return emitCall(ctx, Opcode::kConstant, symbol, 0, 1);
+            case Reduction::kVariable:
+                return emitOperand(ctx, Opcode::kVariable, Opcode::kCreated, symbol, 1);
+            case Reduction::kAssign:
+                return emitOperand(ctx, Opcode::kAssign, Opcode::kAssignCreated, symbol, 0);
+            case Reduction::kUserFunction:
+                return emitCall(ctx, Opcode::kUserFunction, symbol, count, 1 - arity);
+            case Reduction::kBuiltIn1:
+                return emitCall(ctx, Opcode::kBuiltIn1, symbol, 1, 0);
+            case Reduction::kBuiltIn2:
+                return emitCall(ctx, Opcode::kBuiltIn2, symbol, 2, -1);
+            case Reduction::kBuiltInRealInt:
+                return emitCall(ctx, Opcode::kBuiltInRealInt, symbol, 2, -1);
+            case Reduction::kBuiltIn3:
+                return emitCall(ctx, Opcode::kBuiltIn3, symbol, 3, -2);
+            case Reduction::kDerivative:
+                return emitCall(ctx, Opcode::kDerivative, symbol, count, 1 - arity);
+            case Reduction::kIntegral:
+                return emitCall(ctx, Opcode::kIntegral, symbol, 2, -1);
+            case Reduction::kGroup:
+                // The inner value passed its check already; a group computes nothing.
+                return;
+            default:
+                return emitArithmetic(ctx, rule);
+        }
+    }
+
+    void emitArithmetic(ParseContext& ctx, Reduction rule)
+    {
+        switch (rule) {
+            case Reduction::kAdd:
+                return emit(ctx, Instruction{Opcode::kAdd}, -1);
+            case Reduction::kSubtract:
+                return emit(ctx, Instruction{Opcode::kSubtract}, -1);
+            case Reduction::kMultiply:
+                return emit(ctx, Instruction{Opcode::kMultiply}, -1);
+            case Reduction::kDivide:
+                return emit(ctx, Instruction{Opcode::kDivide}, -1);
+            case Reduction::kIntegerDivide:
+                return emit(ctx, Instruction{Opcode::kIntegerDivide}, -1);
+            case Reduction::kRemainder:
+                return emit(ctx, Instruction{Opcode::kRemainder}, -1);
+            case Reduction::kNegate:
+                return emit(ctx, Instruction{Opcode::kNegate}, 0);
+            case Reduction::kPower:
+                return emit(ctx, Instruction{Opcode::kPower}, -1);
+            case Reduction::kScale:
+                return emit(ctx, Instruction{Opcode::kScale}, -1);
+            case Reduction::kPowerOfTen:
+                return emit(ctx, Instruction{Opcode::kPowerOfTen}, 0);
+            case Reduction::kFactorial:
+                return emit(ctx, Instruction{Opcode::kFactorial}, 0);
+            default:
+                return emit(ctx, Instruction{Opcode::kDrop}, -1);
+        }
+    }
+
+    Program& program_;
+    Pack& pack_;
+    std::vector<SlotStart> slotStarts_;
+    std::size_t nextSlot_ = 0;
+    std::int32_t pendingSlot_ = -1;
+    std::vector<Symbol*> created_;
+    std::ptrdiff_t depth_ = 0;
+    bool exhausted_ = false;
+};
+
+// Notes every statement up to the target, where it lies in the joined text, and its data slot.
+void describeStatements(Pack& pack, Program& program, ProgramBuilder& builder)
+{
+    std::size_t cursor = 0;
+    for (const Expression& statement : pack.expressions) {
+        CompiledStatement compiled;
+        compiled.statement = &statement;
+        compiled.nameStart = static_cast<std::uint32_t>(cursor);
+        compiled.textStart = static_cast<std::uint32_t>(cursor + statement.name.size() + 1);
+        compiled.textLength = static_cast<std::uint32_t>(statement.text.size());
+        DataSlot slot;
+        if (readNumberText(statement.text, slot.value, slot.status)) {
+            slot.statement = const_cast<Expression*>(&statement);
+            slot.text = statement.text;
+            compiled.slot = static_cast<std::int32_t>(program.slots.size());
+            program.slots.push_back(std::move(slot));
+            builder.addSlotStart(compiled.textStart, compiled.textStart + compiled.textLength,
+                                 compiled.slot);
+        }
+        program.statements.push_back(compiled);
+        cursor = compiled.textStart + compiled.textLength + 1;
+        if (statement.name == program.target) break;
+    }
+}
+
+}  // namespace
+
+bool readNumberText(std::string_view text, double& value, ErrorCode& status) noexcept
+{
+    std::size_t index = 0;
+    bool negative = !text.empty() && text[0] == '-';
+    if (negative) ++index;
+    double literal = 0.0;
+    if (!readLiteral(text, index, literal)) return false;
+    // The reductions of the parse, in its order: the literal, its negation (which binds tighter
+    // than E), then the exponent literal, its negation, and the scaling.
+    double mantissa = literal;
+    ErrorCode code = negative ? negationValue(literal, mantissa) : ErrorCode::kOk;
+    if (index == text.size()) {
+        value = mantissa;
+        status = code;
+        return true;
+    }
+    if (text[index] != 'E') return false;
+    ++index;
+    bool negativeExponent = index < text.size() && text[index] == '-';
+    if (negativeExponent) ++index;
+    double exponent = 0.0;
+    if (!readLiteral(text, index, exponent) || index != text.size()) return false;
+    if (negativeExponent && code == ErrorCode::kOk) code = negationValue(exponent, exponent);
+    if (code == ErrorCode::kOk) code = scaledValue(mantissa, exponent, value);
+    status = code;
+    return true;
+}
+
+bool compileProgram(Pack& pack, PackList& functionPacks, std::string_view target,
+                    Program& program, ErrorCode& status)
+{
+    program = Program{};
+    if (!buildStatementText(pack, target, program.text, status)) return false;
+    program.target.assign(target);
+    ProgramBuilder builder(program, pack);
+    describeStatements(pack, program, builder);
+
+    ParseContext ctx{functionPacks, pack, program.text};
+    ctx.sink = &builder;
+    ErrorCode parseStatus = ErrorCode::kOk;
+    (void)parseStatements(ctx, parseStatus);
+    if (ctx.status == ErrorCode::kOk) ctx.status = parseStatus;
+    builder.finish(ctx);
+    // Memory running out belongs to this compilation, not to the text: nothing is kept of it.
+    if (builder.exhausted() || ctx.status == ErrorCode::kOutOfMemory) throw std::bad_alloc();
+    program.symbolsVersion = pack.symbols.version();
+    status = ErrorCode::kOk;
+    return true;
+}
+
+}  // namespace zuzizi

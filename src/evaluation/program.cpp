@@ -1,0 +1,328 @@
+// Programs: the check that a pack still reads as compiled, the runner, and each pack's cache.
+#include "evaluation/program.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <new>
+#include <span>
+#include <utility>
+
+#include "evaluation/compiler.h"
+#include "language/actions.h"
+#include "workspace/statements.h"
+
+namespace zuzizi {
+namespace {
+
+std::atomic<bool> referenceSelected{false};
+
+// Programs kept per pack: a host evaluates a few targets of a pack, a user function one.
+constexpr std::size_t kProgramsPerPack = 4;
+// Values and created variables up to these counts live in the runner's own frame.
+constexpr std::size_t kFrameStack = 64;
+constexpr std::size_t kFrameCreated = 16;
+
+bool sameText(std::string_view stored, const std::string& current) noexcept
+{
+    return stored.size() == current.size() &&
+           std::char_traits<char>::compare(stored.data(), current.data(), stored.size()) == 0;
+}
+
+// A data slot whose statement now holds another text: read again, or false when the new text is
+// not a number text.
+bool refreshSlot(DataSlot& slot, const std::string& text) noexcept
+{
+    double value = 0.0;
+    ErrorCode status = ErrorCode::kOk;
+    if (!readNumberText(text, value, status)) return false;
+    try {
+        slot.text.assign(text);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    slot.value = value;
+    slot.status = status;
+    return true;
+}
+
+// Marks a program as running for the duration of one run.
+class RunningMark {
+public:
+    explicit RunningMark(Program& program) noexcept : program_(program) { ++program_.running; }
+    ~RunningMark() { --program_.running; }
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
+
+private:
+    Program& program_;
+};
+
+// Storage for the runner: in its frame when small enough, else on the heap.
+template <class T, std::size_t N>
+class Scratch {
+public:
+    [[nodiscard]] T* get(std::size_t size) noexcept
+    {
+        if (size <= N) return frame_;
+        heap_.reset(new (std::nothrow) T[size]);
+        return heap_.get();
+    }
+
+private:
+    T frame_[N];
+    std::unique_ptr<T[]> heap_;
+};
+
+void store(Pack& pack, Symbol& symbol, Expression* statement, double value) noexcept
+{
+    symbol.value = value;
+    if (statement == nullptr) statement = findExpression(pack, symbol.name);
+    if (statement != nullptr) statement->value = value;
+}
+
+// One step of a call: the arguments are the top `count` values, replaced by the result.
+template <class Compute>
+ErrorCode callStep(double*& top, std::size_t count, Compute&& compute) noexcept
+{
+    double* first = top - count;
+    double result = 0.0;
+    ErrorCode code = compute(std::span<const double>(first, count), result);
+    *first = result;
+    top = first + 1;
+    return code;
+}
+
+// The steps that pop two values and push one.
+ErrorCode binaryStep(Opcode op, double a, double b, double& result) noexcept
+{
+    switch (op) {
+        case Opcode::kAdd:
+            return sumValue(a, b, result);
+        case Opcode::kSubtract:
+            return differenceValue(a, b, result);
+        case Opcode::kMultiply:
+            return productValue(a, b, result);
+        case Opcode::kDivide:
+            return quotientValue(a, b, result);
+        case Opcode::kIntegerDivide:
+            return integerQuotientValue(a, b, result);
+        case Opcode::kRemainder:
+            return remainderValue(a, b, result);
+        case Opcode::kPower:
+            return powerValue(a, b, result);
+        default:
+            return scaledValue(a, b, result);
+    }
+}
+
+ErrorCode callInstruction(const Instruction& in, double*& top, PackList& functionPacks) noexcept
+{
+    const Symbol& symbol = *in.symbol;
+    switch (in.op) {
+        case Opcode::kUserFunction:
+            return callStep(top, in.count, [&](std::span<const double> args, double& result) {
+                return userFunctionValue(functionPacks, symbol, args, result);
+            });
+        case Opcode::kBuiltIn1:
+            return callStep(top, 1, [&](std::span<const double> args, double& result) {
+                return builtInValue(symbol, args[0], result);
+            });
+        case Opcode::kBuiltIn2:
+            return callStep(top, 2, [&](std::span<const double> args, double& result) {
+                return builtInValue(symbol, args[0], args[1], result);
+            });
+        case Opcode::kBuiltInRealInt:
+            return callStep(top, 2, [&](std::span<const double> args, double& result) {
+                return builtInRealIntValue(symbol, args[0], args[1], result);
+            });
+        case Opcode::kBuiltIn3:
+            return callStep(top, 3, [&](std::span<const double> args, double& result) {
+                return builtInValue(symbol, args[0], args[1], args[2], result);
+            });
+        case Opcode::kDerivative:
+            return callStep(top, in.count, [&](std::span<const double> args, double& result) {
+                return derivativeValue(functionPacks, symbol, args, result);
+            });
+        default:
+            return callStep(top, 2, [&](std::span<const double> args, double& result) {
+                return integralValue(functionPacks, symbol, args[0], args[1], result);
+            });
+    }
+}
+
+// Inserts the variable the lexer creates at this point; a later run finds it already there.
+Symbol* createVariable(Pack& pack, const std::string& name, ErrorCode& code) noexcept
+{
+    ErrorCode status = ErrorCode::kOk;
+    Symbol* symbol = pack.symbols.insert(name, TokenKind::VAR, 0.0, status);
+    if (symbol == nullptr && status == ErrorCode::kSymbolFound) symbol = pack.symbols.find(name);
+    if (symbol == nullptr) code = ErrorCode::kOutOfMemory;
+    return symbol;
+}
+
+Program* findProgram(ProgramCache& cache, std::string_view target) noexcept
+{
+    for (auto& program : cache.programs) {
+        if (program->target == target) return program.get();
+    }
+    return nullptr;
+}
+
+// Keeps `fresh` in the cache in place of the stale program for its target, or of the oldest one
+// when the cache is full; a running program stays. Returns the program to run.
+Program* keep(ProgramCache& cache, std::unique_ptr<Program> fresh, std::unique_ptr<Program>& spare)
+{
+    auto& programs = cache.programs;
+    auto stale = std::find_if(programs.begin(), programs.end(),
+                              [&](const auto& program) { return program->target == fresh->target; });
+    if (stale != programs.end()) {
+        if ((*stale)->running > 0) {
+            spare = std::move(fresh);
+            return spare.get();
+        }
+        programs.erase(stale);
+    } else if (programs.size() >= kProgramsPerPack) {
+        auto idle = std::find_if(programs.begin(), programs.end(),
+                                 [](const auto& program) { return program->running == 0; });
+        if (idle == programs.end()) {
+            spare = std::move(fresh);
+            return spare.get();
+        }
+        programs.erase(idle);
+    }
+    programs.push_back(std::move(fresh));
+    return programs.back().get();
+}
+
+}  // namespace
+
+bool programMatches(Program& program, const Pack& pack) noexcept
+{
+    if (pack.symbols.version() != program.symbolsVersion) return false;
+    auto current = pack.expressions.begin();
+    std::string_view text = program.text;
+    for (const CompiledStatement& compiled : program.statements) {
+        if (current == pack.expressions.end() || &*current != compiled.statement) return false;
+        std::size_t nameLength = compiled.textStart - compiled.nameStart - 1;
+        if (!sameText(text.substr(compiled.nameStart, nameLength), current->name)) return false;
+        if (compiled.slot < 0) {
+            if (!sameText(text.substr(compiled.textStart, compiled.textLength), current->text)) {
+                return false;
+            }
+        } else {
+            DataSlot& slot = program.slots[static_cast<std::size_t>(compiled.slot)];
+            if (!sameText(slot.text, current->text) && !refreshSlot(slot, current->text)) {
+                return false;
+            }
+        }
+        ++current;
+    }
+    return true;
+}
+
+bool runProgram(Program& program, Pack& pack, PackList& functionPacks, ErrorCode& status) noexcept
+{
+    Scratch<double, kFrameStack> stackStorage;
+    Scratch<Symbol*, kFrameCreated> createdStorage;
+    double* stack = stackStorage.get(program.stackDepth + 1);
+    Symbol** created = createdStorage.get(program.names.size());
+    if (stack == nullptr || created == nullptr) {
+        status = ErrorCode::kOutOfMemory;
+        return false;
+    }
+    RunningMark mark(program);
+    double* top = stack;
+    for (const Instruction& in : program.code) {
+        ErrorCode code = ErrorCode::kOk;
+        switch (in.op) {
+            case Opcode::kNumber:
+                *top++ = in.number;
+                break;
+            case Opcode::kSlot: {
+                const DataSlot& slot = program.slots[static_cast<std::size_t>(in.index)];
+                code = slot.status;
+                *top++ = slot.value;
+                break;
+            }
+            case Opcode::kConstant:
+            case Opcode::kVariable:
+                code = symbolValue(*in.symbol, *top++);
+                break;
+            case Opcode::kCreated:
+                code = symbolValue(*created[in.index], *top++);
+                break;
+            case Opcode::kAssign:
+                store(pack, *in.symbol, in.statement, top[-1]);
+                break;
+            case Opcode::kAssignCreated:
+                store(pack, *created[in.index], in.statement, top[-1]);
+                break;
+            case Opcode::kNegate:
+                code = negationValue(top[-1], top[-1]);
+                break;
+            case Opcode::kPowerOfTen:
+                code = powerOfTenValue(top[-1], top[-1]);
+                break;
+            case Opcode::kFactorial:
+                code = factorialValue(top[-1], top[-1]);
+                break;
+            case Opcode::kDrop:
+                --top;
+                break;
+            case Opcode::kCreate:
+                created[in.index] = createVariable(pack, program.names[in.index], code);
+                break;
+            case Opcode::kFail:
+                code = in.status;
+                break;
+            case Opcode::kAdd:
+            case Opcode::kSubtract:
+            case Opcode::kMultiply:
+            case Opcode::kDivide:
+            case Opcode::kIntegerDivide:
+            case Opcode::kRemainder:
+            case Opcode::kPower:
+            case Opcode::kScale:
+                --top;
+                code = binaryStep(in.op, top[-1], top[0], top[-1]);
+                break;
+            default:
+                code = callInstruction(in, top, functionPacks);
+                break;
+        }
+        if (code != ErrorCode::kOk) {
+            status = code;
+            return false;
+        }
+    }
+    status = ErrorCode::kOk;
+    return true;
+}
+
+bool evaluateCompiled(Pack& pack, PackList& functionPacks, std::string_view target,
+                      ErrorCode& status)
+{
+    if (!pack.programs) pack.programs = std::make_shared<ProgramCache>();
+    ProgramCache& cache = *pack.programs;
+    Program* program = findProgram(cache, target);
+    std::unique_ptr<Program> spare;
+    if (program == nullptr || !programMatches(*program, pack)) {
+        auto fresh = std::make_unique<Program>();
+        if (!compileProgram(pack, functionPacks, target, *fresh, status)) return false;
+        program = keep(cache, std::move(fresh), spare);
+    }
+    return runProgram(*program, pack, functionPacks, status);
+}
+
+void useReferenceEvaluation(bool reference) noexcept
+{
+    referenceSelected.store(reference, std::memory_order_relaxed);
+}
+
+bool referenceEvaluationSelected() noexcept
+{
+    return referenceSelected.load(std::memory_order_relaxed);
+}
+
+}  // namespace zuzizi

@@ -1,0 +1,122 @@
+// Compiled statements: a program over doubles and symbols, its runner, and each pack's programs.
+//
+// A program is the record of one parse of a pack's joined statements up to a target: every
+// reduction the evaluating parse would perform, in its order, as one instruction, with the
+// variables the lexer would create at the points where it would create them, and the status of
+// a lexical or syntax error as a final instruction. Running it calls the same value functions
+// the parse calls, so every value, status, assignment and variable is the one the parse gives,
+// bit for bit. A program stays in use while the pack reads as it was compiled: the same
+// statements with the same names and texts, and a symbol table of the same version; a statement
+// whose text is a number is a data slot, so writing another number into it keeps the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/error_code.h"
+#include "language/symbol_table.h"
+#include "workspace/pack.h"
+
+namespace zuzizi {
+
+// ORDER: one per Reduction of the grammar, then the steps of the lexer and of data slots.
+enum class Opcode : std::uint8_t {
+    kNumber,      // push the literal
+    kSlot,        // push the value of a data slot, or fail with its status
+    kConstant,    // push the symbol's value, checked
+    kVariable,    // push the variable's value, checked
+    kCreated,     // push the value of a variable this program created, checked
+    kAssign,      // store into the symbol and its statement, keep the value
+    kAssignCreated,
+    kUserFunction,  // call with `count` arguments
+    kBuiltIn1,
+    kBuiltIn2,
+    kBuiltInRealInt,
+    kBuiltIn3,
+    kDerivative,  // at `count` points
+    kIntegral,
+    kAdd,
+    kSubtract,
+    kMultiply,
+    kDivide,
+    kIntegerDivide,
+    kRemainder,
+    kNegate,
+    kPower,
+    kScale,
+    kPowerOfTen,
+    kFactorial,
+    kDrop,        // the end of a statement
+    kCreate,      // the lexer's new variable `index`, named `names[index]`
+    kFail,        // a lexical or syntax error: end with `status`
+};
+
+struct Instruction {
+    Opcode op;
+    std::uint8_t count = 0;     // arguments of a call or points of a derivative
+    std::int32_t index = -1;    // data slot or created variable
+    std::uint32_t position = 0; // where the lexer stood when the step was recorded
+    ErrorCode status = ErrorCode::kOk;
+    double number = 0.0;
+    Symbol* symbol = nullptr;
+    Expression* statement = nullptr;  // the statement an assignment updates, when known
+};
+
+// A statement whose text is a number: its value as the parse would read it from that text.
+struct DataSlot {
+    Expression* statement = nullptr;
+    std::string text;  // the text the value was read from
+    double value = 0.0;
+    ErrorCode status = ErrorCode::kOk;
+};
+
+// One statement of the compiled prefix, and where its text lies in the joined text.
+struct CompiledStatement {
+    const Expression* statement = nullptr;
+    std::uint32_t nameStart = 0;
+    std::uint32_t textStart = 0;
+    std::uint32_t textLength = 0;
+    std::int32_t slot = -1;
+};
+
+struct Program {
+    std::string target;
+    std::string text;  // the joined statements it was compiled from
+    std::vector<CompiledStatement> statements;
+    std::vector<DataSlot> slots;
+    std::vector<Instruction> code;
+    std::vector<std::string> names;  // of the variables the program creates, by index
+    std::uint64_t symbolsVersion = 0;
+    std::size_t stackDepth = 0;  // the most values on the stack at once
+    int running = 0;             // runs in progress: a running program is never replaced
+};
+
+// The programs of one pack, most recently compiled last.
+class ProgramCache {
+public:
+    std::vector<std::unique_ptr<Program>> programs;
+};
+
+// True when `program` still describes `pack`; refreshes the data slots whose number changed.
+[[nodiscard]] bool programMatches(Program& program, const Pack& pack) noexcept;
+
+// Runs `program` on `pack`: the effects and status of one evaluating parse of its text.
+[[nodiscard]] bool runProgram(Program& program, Pack& pack, PackList& functionPacks,
+                              ErrorCode& status) noexcept;
+
+// Evaluates `pack` up to `target` through its compiled program, compiling it first when the pack
+// has changed since: the result, status and effects of parseAndEvaluate over the joined text.
+// kStatementNotFound when the pack has no such statement; kOutOfMemory. May throw std::bad_alloc.
+[[nodiscard]] bool evaluateCompiled(Pack& pack, PackList& functionPacks, std::string_view target,
+                                    ErrorCode& status);
+
+// Selects the evaluating parse for every evaluation instead of the programs (tests and the
+// differential fuzz program compare the two); off by default.
+void useReferenceEvaluation(bool reference) noexcept;
+[[nodiscard]] bool referenceEvaluationSelected() noexcept;
+
+}  // namespace zuzizi
