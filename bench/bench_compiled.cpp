@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "api/context.h"
 #include "api/platform.h"
+#include "language/driver.h"
 #include "zuzizi/zuzizi.h"
 
 #if ZUZIZI_HAVE_MUPARSER
@@ -75,6 +77,8 @@ void zuzizi_Repeated(benchmark::State& state)
 {
     qvDeclarePack(0, "big");
     if (qvAddExpression(0, "big", packText().c_str()) != 0) state.SkipWithError("add failed");
+    // The first evaluation creates the variables; the program compiled after it stays.
+    for (int i = 0; i < 2; ++i) (void)evaluateWhenIdle("big", lastName().c_str());
     for (auto _ : state) {
         if (evaluateWhenIdle("big", lastName().c_str()) != 0) {
             state.SkipWithError("evaluation failed");
@@ -86,10 +90,28 @@ void zuzizi_Repeated(benchmark::State& state)
     qvDeletePack(0, "big");
 }
 
+// The same evaluation on the calling thread, without the worker's start for every request.
+void zuzizi_RepeatedDirect(benchmark::State& state)
+{
+    qvDeclarePack(0, "direct");
+    if (qvAddExpression(0, "direct", packText().c_str()) != 0) state.SkipWithError("add failed");
+    zuzizi::ErrorCode status = zuzizi::ErrorCode::kOk;
+    for (auto _ : state) {
+        if (!zuzizi::evaluateToStatement(*zuzizi::context().workspace, 0, "direct",
+                                         lastName(), status)) {
+            state.SkipWithError("evaluation failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kStatements);
+    qvDeletePack(0, "direct");
+}
+
 void zuzizi_Sweep(benchmark::State& state)
 {
     qvDeclarePack(0, "sweep");
     if (qvAddExpression(0, "sweep", packText().c_str()) != 0) state.SkipWithError("add failed");
+    for (int i = 0; i < 2; ++i) (void)evaluateWhenIdle("sweep", lastName().c_str());
     double a = 1.0;
     for (auto _ : state) {
         a += 0.001;
@@ -111,6 +133,7 @@ void zuzizi_Integral(benchmark::State& state)
     qvSetIntegrationMethod(0, 2.220446049250313e-15, kTrapezoidStages, 4);
     qvDeclarePack(0, "integral");
     qvAddExpression(0, "integral", "q=fq$(0,3)");
+    for (int i = 0; i < 2; ++i) (void)evaluateWhenIdle("integral", "q");
     for (auto _ : state) benchmark::DoNotOptimize(evaluateWhenIdle("integral", "q"));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kTrapezoidPoints));
     qvStopEvaluation();
@@ -197,6 +220,7 @@ int main(int argc, char** argv)
             ->ReportAggregatesOnly(true);
     };
     add("zuzizi_Repeated", zuzizi_Repeated);
+    add("zuzizi_RepeatedDirect", zuzizi_RepeatedDirect);
     add("zuzizi_Sweep", zuzizi_Sweep);
     add("zuzizi_Integral", zuzizi_Integral);
     add("native_Integral", native_Integral);
@@ -210,6 +234,8 @@ int main(int argc, char** argv)
                 "ratio");
     printRatio(reporter, "repeated, vs muparser Eval", "zuzizi_Repeated", "muparser_Repeated",
                "<= 1.0x");
+    printRatio(reporter, "repeated without the worker", "zuzizi_RepeatedDirect",
+               "muparser_Repeated", "<= 1.0x");
     printRatio(reporter, "sweep, vs muparser Eval", "zuzizi_Sweep", "muparser_Repeated",
                "<= 2.0x");
     printRatio(reporter, "integrand, vs native loop", "zuzizi_Integral", "native_Integral",

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -23,17 +24,48 @@ constexpr bool isLiteralCharacter(char c) noexcept
     return (c >= '0' && c <= '9') || c == '.';
 }
 
+// Powers of ten that doubles hold exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
+
+// The literal's digits as an integer D and the count k of digits after the point, when D is below
+// 2^53 and k at most 22: D and 10^k are then exact doubles, so the one correctly rounded division
+// D / 10^k is the nearest double to the literal, which is what from_chars gives too.
+bool readShortLiteral(std::string_view digits, double& literal) noexcept
+{
+    std::uint64_t mantissa = 0;
+    std::size_t decimals = 0;
+    bool afterPoint = false;
+    for (char c : digits) {
+        if (c == '.') {
+            afterPoint = true;
+            continue;
+        }
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        if (mantissa >= kExactIntegers) return false;
+        decimals += afterPoint ? 1 : 0;
+    }
+    if (decimals >= std::size(kExactPowersOfTen)) return false;
+    literal = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+    return true;
+}
+
 // A run of digits and points at `index` that the lexer reads as one number without error.
 bool readLiteral(std::string_view text, std::size_t& index, double& literal) noexcept
 {
     std::size_t start = index;
     std::size_t points = 0;
+    bool digits = false;
     while (index < text.size() && isLiteralCharacter(text[index])) {
         points += text[index] == '.' ? 1 : 0;
+        digits = digits || text[index] != '.';
         ++index;
     }
     std::size_t length = index - start;
     if (length == 0 || length > kMaxLiteralLength || points > 1) return false;
+    if (digits && readShortLiteral(text.substr(start, length), literal)) return true;
     const char* last = text.data() + index;
     auto [stop, error] = std::from_chars(text.data() + start, last, literal);
     return error == std::errc() && stop == last;
@@ -264,8 +296,29 @@ private:
             case Reduction::kFactorial:
                 return emit(ctx, Instruction{Opcode::kFactorial}, 0);
             default:
-                return emit(ctx, Instruction{Opcode::kDrop}, -1);
+                return emitDrop(ctx);
         }
+    }
+
+    // The end of a statement; an assignment just before it stores without keeping the value, and
+    // a data slot just before that goes straight into the variable.
+    void emitDrop(ParseContext& ctx)
+    {
+        std::vector<Instruction>& code = program_.code;
+        depth_ -= 1;
+        if (code.empty() || (code.back().op != Opcode::kAssign &&
+                             code.back().op != Opcode::kAssignCreated)) {
+            return emit(ctx, Instruction{Opcode::kDrop}, 0);
+        }
+        Instruction& assign = code.back();
+        assign.op = assign.op == Opcode::kAssign ? Opcode::kStore : Opcode::kStoreCreated;
+        if (assign.op != Opcode::kStore || code.size() < 2) return;
+        Instruction& slot = code[code.size() - 2];
+        if (slot.op != Opcode::kSlot) return;
+        slot.op = Opcode::kStoreSlot;
+        slot.symbol = assign.symbol;
+        slot.statement = assign.statement;
+        code.pop_back();
     }
 
     Program& program_;

@@ -23,10 +23,16 @@ constexpr std::size_t kProgramsPerPack = 4;
 constexpr std::size_t kFrameStack = 64;
 constexpr std::size_t kFrameCreated = 16;
 
+// Statement names and texts are short: a byte loop is quicker than a call of memcmp.
 bool sameText(std::string_view stored, const std::string& current) noexcept
 {
-    return stored.size() == current.size() &&
-           std::char_traits<char>::compare(stored.data(), current.data(), stored.size()) == 0;
+    if (stored.size() != current.size()) return false;
+    const char* a = stored.data();
+    const char* b = current.data();
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
 }
 
 // A data slot whose statement now holds another text: read again, or false when the new text is
@@ -270,6 +276,18 @@ bool runProgram(Program& program, Pack& pack, PackList& functionPacks, ErrorCode
             case Opcode::kDrop:
                 --top;
                 break;
+            case Opcode::kStore:
+                store(pack, *in.symbol, in.statement, *--top);
+                break;
+            case Opcode::kStoreCreated:
+                store(pack, *created[in.index], in.statement, *--top);
+                break;
+            case Opcode::kStoreSlot: {
+                const DataSlot& slot = program.slots[static_cast<std::size_t>(in.index)];
+                code = slot.status;
+                if (code == ErrorCode::kOk) store(pack, *in.symbol, in.statement, slot.value);
+                break;
+            }
             case Opcode::kCreate:
                 created[in.index] = createVariable(pack, program.names[in.index], code);
                 break;

@@ -51,6 +51,9 @@ enum class Opcode : std::uint8_t {
     kPowerOfTen,
     kFactorial,
     kDrop,        // the end of a statement
+    kStore,       // kAssign then kDrop
+    kStoreCreated,  // kAssignCreated then kDrop
+    kStoreSlot,   // kSlot, kAssign, kDrop: a statement whose text is a number
     kCreate,      // the lexer's new variable `index`, named `names[index]`
     kFail,        // a lexical or syntax error: end with `status`
 };
