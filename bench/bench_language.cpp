@@ -79,7 +79,7 @@ double benchLn(double x, ErrorCode& status)
 // A host pack with the variables a to d and one statement r; built-ins the catalogue lacks in
 // this build are stood in for in the pack's own table.
 struct BenchPack {
-    PackList functionPacks;
+    FunctionPacks functionPacks;
     Pack pack;
 
     explicit BenchPack(const std::string& expression)

@@ -30,7 +30,7 @@ namespace zuzizi::fuzz {
 namespace {
 
 constexpr std::int32_t kPackHandles[] = {1, 2, 3};
-const char* const kNames[] = {"a", "b", "c", "x", "y", "w", "z2", "q_"};
+const char* const kNames[] = {"a", "b", "c", "x", "y", "w", "z2", "q_", "u"};
 const char* const kNumbers[] = {"0",    "1",   "2",     "0.5", "3.25", "10",  "1E3",
                                 "2E-3", "E2",  "1E400", "7",   ".5",   "1.5", "100000",
                                 "0.1",  "65",  "1E15",  "4.5", "3",    "1E-5"};
@@ -383,7 +383,7 @@ void runStep(Sides& sides, Generator& generator)
                 kind = PackKind::kFunction;
             }
             return onBoth(sides, [&](Workspace& w, ErrorCode& s) {
-                return declareUserFunction(w.packs, w.functionPacks, text, kind, s) != nullptr;
+                return declareUserFunction(w.functionPacks, text, kind, s) != nullptr;
             });
         }
         case 9: {
@@ -407,7 +407,7 @@ void runStep(Sides& sides, Generator& generator)
         case 11: {
             std::string function = generator.pick(kUserNames);
             return onBoth(sides, [&](Workspace& w, ErrorCode& s) {
-                return deleteUserFunction(w.packs, w.functionPacks, function, s);
+                return deleteUserFunction(w.functionPacks, function, s);
             });
         }
         case 12:

@@ -219,6 +219,10 @@ Snapshot takeSnapshot()
     const Workspace& workspace = *context().workspace;
     appendPacks(snapshot.workspace, workspace.packs);
     appendPacks(snapshot.workspace, workspace.functionPacks);
+    for (const Symbol& symbol : workspace.functionPacks.symbols) {
+        appendText(snapshot.workspace, symbol.name);
+        appendValue(snapshot.workspace, symbol.kind);
+    }
     appendSettings(snapshot.settings, context().settings);
     return snapshot;
 }

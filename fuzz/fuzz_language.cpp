@@ -24,12 +24,12 @@ void declareFunctions(Workspace& workspace)
 {
     ErrorCode status = ErrorCode::kOk;
     for (const char* declaration : kDeclarations) {
-        if (declareUserFunction(workspace.packs, workspace.functionPacks, declaration,
+        if (declareUserFunction(workspace.functionPacks, declaration,
                                 PackKind::kFunction, status) == nullptr) {
             std::abort();
         }
     }
-    if (declareUserFunction(workspace.packs, workspace.functionPacks, "c()=3",
+    if (declareUserFunction(workspace.functionPacks, "c()=3",
                             PackKind::kConstant, status) == nullptr) {
         std::abort();
     }
@@ -37,11 +37,11 @@ void declareFunctions(Workspace& workspace)
 
 // Reads every token: each call either returns a token with status kOk or fails with a catalogued
 // status, the position only moves forward and never past the end, and the scan ends.
-void lex(const PackList& functionPacks, std::string_view text)
+void lex(const FunctionPacks& functionPacks, std::string_view text)
 {
     Pack scratch;
     ErrorCode status = ErrorCode::kOk;
-    if (!makeScratchPack(scratch, functionPacks, PackKind::kHost, status)) std::abort();
+    if (!makeScratchPack(scratch, PackKind::kHost, status)) std::abort();
     LexerState state;
     // Every character gives at most one token and one implicit product in front of it.
     const std::size_t limit = 2 * text.size() + 2;
@@ -50,7 +50,8 @@ void lex(const PackList& functionPacks, std::string_view text)
         const std::size_t position = state.position;
         TokenValue value{};
         status = ErrorCode::kOk;
-        const std::int32_t token = nextToken(value, scratch.symbols, text, state, status);
+        const std::int32_t token =
+            nextToken(value, NameScope(scratch.symbols, &functionPacks), text, state, status);
         if (state.position < position || state.position > text.size()) std::abort();
         if (token == kEndOfText) {
             if (status != ErrorCode::kOk) std::abort();
@@ -78,7 +79,7 @@ void parse(Workspace& workspace, std::string_view text)
 {
     Pack pack;
     ErrorCode status = ErrorCode::kOk;
-    if (!makeScratchPack(pack, workspace.functionPacks, PackKind::kHost, status)) std::abort();
+    if (!makeScratchPack(pack, PackKind::kHost, status)) std::abort();
     for (const char* name : {"a", "b", "x"}) {
         if (addExpression(pack, workspace.functionPacks, name, "0", status) == nullptr) {
             std::abort();

@@ -55,7 +55,7 @@ void applySettings(std::string_view& input)
 void declare(Workspace& workspace, std::string_view declaration)
 {
     ErrorCode status = ErrorCode::kOk;
-    if (declareUserFunction(workspace.packs, workspace.functionPacks, declaration,
+    if (declareUserFunction(workspace.functionPacks, declaration,
                             PackKind::kFunction, status) != nullptr) {
         return;
     }
@@ -67,7 +67,7 @@ void declare(Workspace& workspace, std::string_view declaration)
         checkStatus(toInt(status));
         return;
     }
-    (void)declareUserFunction(workspace.packs, workspace.functionPacks, function,
+    (void)declareUserFunction(workspace.functionPacks, function,
                               PackKind::kConstant, status);
     checkStatus(toInt(status));
 }

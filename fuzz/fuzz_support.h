@@ -107,8 +107,8 @@ inline void startLibrary()
 inline void resetWorkspace()
 {
     Workspace& workspace = *context().workspace;
-    deleteAllUserFunctions(workspace.packs, workspace.functionPacks, PackKind::kFunction);
-    deleteAllUserFunctions(workspace.packs, workspace.functionPacks, PackKind::kConstant);
+    deleteAllUserFunctions(workspace.functionPacks, PackKind::kFunction);
+    deleteAllUserFunctions(workspace.functionPacks, PackKind::kConstant);
     while (!workspace.packs.empty()) deletePack(workspace.packs, workspace.packs.front());
     context().settings = modestSettings();
     context().stop.store(0);

@@ -265,7 +265,8 @@ QV_API int32_t qvSetAngleMode(int32_t mode);
  * or not a number (nothing changes); otherwise the method is stored whatever its value, and for
  * method 2 a count below 1 (NaN included) gives QV_DERIVATIVE_COUNT_BELOW_ONE with the earlier
  * method-2 settings kept. While any other method is selected, every derivative fails with
- * QV_DERIVATIVE_METHOD_REJECTS_KIND. */
+ * QV_DERIVATIVE_METHOD_REJECTS_KIND. Method 2 takes at most 1048576 samples (count 1048577):
+ * a derivative with a larger count fails with QV_OUT_OF_MEMORY before any sample is taken. */
 QV_API int32_t qvSetDerivativeMethod(int32_t method, double parameter, double count);
 /* Selects the integration method: 0 trapezoid, 1 Simpson, 2 Romberg combining `extra` stages, each
  * with a relative `tolerance` and at most `count` refinement stages (stored whatever its value).

@@ -13,7 +13,7 @@ namespace {
 ErrorCode declare(Workspace& workspace, std::string_view declaration, PackKind kind)
 {
     ErrorCode status = ErrorCode::kOk;
-    (void)declareUserFunction(workspace.packs, workspace.functionPacks, declaration, kind, status);
+    (void)declareUserFunction(workspace.functionPacks, declaration, kind, status);
     return status;
 }
 
@@ -81,8 +81,8 @@ QV_API int32_t qvDeleteFunction(const char* name)
 {
     return zuzizi::runGuarded([&](Workspace& workspace) {
         ErrorCode status = ErrorCode::kOk;
-        (void)zuzizi::deleteUserFunction(workspace.packs, workspace.functionPacks,
-                                         zuzizi::hostString(name), status);
+        (void)zuzizi::deleteUserFunction(workspace.functionPacks, zuzizi::hostString(name),
+                                         status);
         return status;
     });
 }
@@ -92,8 +92,7 @@ QV_API int32_t qvDeleteConstant(const char* name) __attribute__((alias("qvDelete
 QV_API int32_t qvDeleteAllFunctions(void)
 {
     return zuzizi::runGuarded([](Workspace& workspace) {
-        zuzizi::deleteAllUserFunctions(workspace.packs, workspace.functionPacks,
-                                       PackKind::kFunction);
+        zuzizi::deleteAllUserFunctions(workspace.functionPacks, PackKind::kFunction);
         return ErrorCode::kOk;
     });
 }
@@ -101,8 +100,7 @@ QV_API int32_t qvDeleteAllFunctions(void)
 QV_API int32_t qvDeleteAllConstants(void)
 {
     return zuzizi::runGuarded([](Workspace& workspace) {
-        zuzizi::deleteAllUserFunctions(workspace.packs, workspace.functionPacks,
-                                       PackKind::kConstant);
+        zuzizi::deleteAllUserFunctions(workspace.functionPacks, PackKind::kConstant);
         return ErrorCode::kOk;
     });
 }

@@ -29,7 +29,7 @@ constexpr std::int64_t kProductPollMask = 0xFFFF;
 
 // The function and the point it is differentiated at.
 struct Differentiand {
-    PackList& functionPacks;
+    FunctionPacks& functionPacks;
     const Symbol& function;
     std::span<const double> at;
 
@@ -113,13 +113,19 @@ bool ridders(const Differentiand& target, double h0, double& result, ErrorCode& 
 }
 
 // The derivative at x of the Lagrange polynomial through the count - 1 samples x_k = x0 + k*s,
-// x0 = x - (count div 2)*s. Every sample is taken before any arithmetic; the samples are stored
-// without being zeroed first, so a huge count costs memory only as far as the sampling gets.
+// x0 = x - (count div 2)*s. Every sample is taken before any arithmetic. More than
+// kMaxPolynomialSamples samples fail with kOutOfMemory before any is taken: their store is not
+// requested on a guess that an overcommitting system might grant and later take back by ending
+// the process.
 bool interpolatingPolynomial(const Differentiand& target, std::int32_t count, double spacing,
                              double& result, ErrorCode& status)
 {
     const double x = target.at[0];
     const std::int64_t points = count > 1 ? std::int64_t{count} - 1 : 0;
+    if (points > kMaxPolynomialSamples) {
+        status = ErrorCode::kOutOfMemory;
+        return false;
+    }
     const double x0 = x - static_cast<double>(count / 2) * spacing;
     auto abscissa = [&](std::int64_t k) { return x0 + static_cast<double>(k) * spacing; };
 
@@ -186,7 +192,7 @@ bool differentiateWith(const Settings& settings, const Differentiand& target, do
 
 }  // namespace
 
-bool differentiate(PackList& functionPacks, const Symbol& function, std::span<const double> at,
+bool differentiate(FunctionPacks& functionPacks, const Symbol& function, std::span<const double> at,
                    double& result, ErrorCode& status)
 {
     // The settings are read once: an evaluated user function cannot change them, but a copy keeps

@@ -44,7 +44,7 @@ std::size_t pointArity(const Symbol& function) noexcept
     }
 }
 
-bool evaluateAt(PackList& functionPacks, const Symbol& function, std::span<const double> point,
+bool evaluateAt(FunctionPacks& functionPacks, const Symbol& function, std::span<const double> point,
                 double& value, ErrorCode& status)
 {
     if (point.empty() || point.size() != pointArity(function)) {

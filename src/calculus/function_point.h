@@ -18,7 +18,7 @@ namespace zuzizi {
 // The value of `function` at `point`, which holds pointArity(function) coordinates: the built-in's
 // value, or the user function called through `functionPacks`. The function's own failure code
 // passes through unchanged; a point of the wrong size gives kSyntaxError and calls nothing.
-[[nodiscard]] bool evaluateAt(PackList& functionPacks, const Symbol& function,
+[[nodiscard]] bool evaluateAt(FunctionPacks& functionPacks, const Symbol& function,
                               std::span<const double> point, double& value, ErrorCode& status);
 
 // Runs `compute(value, status)` and writes `result` only when it succeeds; exhausted memory

@@ -34,7 +34,7 @@ constexpr std::int32_t kStageLimit = 64;
 // itself integrates does not disturb the stages of the outer one.
 class TrapezoidStages {
 public:
-    TrapezoidStages(PackList& functionPacks, const Symbol& function, double lower, double upper)
+    TrapezoidStages(FunctionPacks& functionPacks, const Symbol& function, double lower, double upper)
         : functionPacks_(functionPacks), function_(function), a_(lower), b_(upper)
     {
     }
@@ -78,7 +78,7 @@ private:
         return evaluateAt(functionPacks_, function_, point, fx, status);
     }
 
-    PackList& functionPacks_;
+    FunctionPacks& functionPacks_;
     const Symbol& function_;
     double a_;
     double b_;
@@ -257,7 +257,7 @@ bool integrateWith(const Settings& settings, TrapezoidStages& stages, double& re
 
 }  // namespace
 
-bool integrate(PackList& functionPacks, const Symbol& function, double lower, double upper,
+bool integrate(FunctionPacks& functionPacks, const Symbol& function, double lower, double upper,
                double& result, ErrorCode& status)
 {
     if (!(lower < upper)) {

@@ -93,12 +93,26 @@ public:
             slotStarts_[nextSlot_].position == ctx.lexer.position) {
             return readSlot(ctx, value);
         }
-        std::size_t before = ctx.pack.symbols.size();
+        const SymbolTable& symbols = ctx.pack.symbols;
+        std::uint64_t version = symbols.version();
+        std::size_t size = symbols.size();
         int code = lexToken(ctx, value);
-        if (ctx.pack.symbols.size() > before && !noteCreated(ctx, value.symbol)) {
+        // The lexer changes the table only to make a variable: a new symbol, or a hidden one
+        // turned back into a variable in place.
+        if (symbols.version() != version &&
+            !noteCreated(ctx, value.symbol, symbols.size() > size ? Opcode::kCreate
+                                                                  : Opcode::kRevive)) {
             return kLexicalError;
         }
         return code;
+    }
+
+    // Notes the symbols that hide a user function: the lexer may turn one into a variable.
+    void noteHidden()
+    {
+        for (Symbol& symbol : const_cast<SymbolTable&>(pack_.symbols)) {
+            if (symbol.kind == TokenKind::HIDDEN) hidden_.push_back(Hidden{&symbol, symbol.value});
+        }
     }
 
     bool reduce(ParseContext& ctx, Reduction rule, Symbol* symbol, double literal,
@@ -122,15 +136,25 @@ public:
             fail.position = static_cast<std::uint32_t>(ctx.lexer.position);
             program_.code.push_back(fail);
         }
-        for (auto symbol = created_.rbegin(); symbol != created_.rend(); ++symbol) {
-            ErrorCode ignored = ErrorCode::kOk;
-            (void)pack_.symbols.remove((*symbol)->name, ignored);
+        for (std::size_t i = created_.size(); i-- > 0;) {
+            Symbol* symbol = created_[i];
+            if (program_.code[createdAt_[i]].op == Opcode::kRevive) {
+                restoreHidden(*symbol);
+            } else {
+                ErrorCode ignored = ErrorCode::kOk;
+                (void)pack_.symbols.remove(symbol->name, ignored);
+            }
         }
     }
 
     [[nodiscard]] bool exhausted() const noexcept { return exhausted_; }
 
 private:
+    struct Hidden {
+        Symbol* symbol;
+        SymbolValue value;
+    };
+
     struct SlotStart {
         std::size_t position;
         std::size_t end;
@@ -151,23 +175,46 @@ private:
         return kNumberToken;
     }
 
-    bool noteCreated(ParseContext& ctx, Symbol* symbol) noexcept
+    // Records the variable the lexer has just made; the compilation takes it back at its end.
+    bool noteCreated(ParseContext& ctx, Symbol* symbol, Opcode op) noexcept
     {
+        std::string name;
         try {
-            created_.push_back(symbol);
-            program_.names.push_back(symbol->name);
-            Instruction create{Opcode::kCreate};
-            create.index = static_cast<std::int32_t>(created_.size() - 1);
-            create.position = static_cast<std::uint32_t>(ctx.lexer.position);
-            program_.code.push_back(create);
-            return true;
+            // Every allocation first: once recorded, the variable is taken back by finish().
+            name = symbol->name;
+            program_.names.reserve(program_.names.size() + 1);
+            program_.code.reserve(program_.code.size() + 1);
+            created_.reserve(created_.size() + 1);
+            createdAt_.reserve(createdAt_.size() + 1);
         } catch (const std::bad_alloc&) {
-            if (created_.empty() || created_.back() != symbol) {
+            if (op == Opcode::kRevive) {
+                restoreHidden(*symbol);
+            } else {
                 ErrorCode ignored = ErrorCode::kOk;
                 (void)pack_.symbols.remove(symbol->name, ignored);
             }
             return outOfMemory(ctx);
         }
+        Instruction create{op};
+        create.symbol = op == Opcode::kRevive ? symbol : nullptr;
+        create.index = static_cast<std::int32_t>(created_.size());
+        create.position = static_cast<std::uint32_t>(ctx.lexer.position);
+        created_.push_back(symbol);
+        createdAt_.push_back(program_.code.size());
+        program_.names.push_back(std::move(name));
+        program_.code.push_back(create);
+        return true;
+    }
+
+    void restoreHidden(Symbol& symbol) noexcept
+    {
+        for (const Hidden& hidden : hidden_) {
+            if (hidden.symbol == &symbol) {
+                symbol.kind = TokenKind::HIDDEN;
+                symbol.value = hidden.value;
+            }
+        }
+        pack_.symbols.markChanged();
     }
 
     bool outOfMemory(ParseContext& ctx) noexcept
@@ -327,6 +374,8 @@ private:
     std::size_t nextSlot_ = 0;
     std::int32_t pendingSlot_ = -1;
     std::vector<Symbol*> created_;
+    std::vector<std::size_t> createdAt_;  // where each one's instruction is in the code
+    std::vector<Hidden> hidden_;
     std::ptrdiff_t depth_ = 0;
     bool exhausted_ = false;
 };
@@ -386,13 +435,14 @@ bool readNumberText(std::string_view text, double& value, ErrorCode& status) noe
     return true;
 }
 
-bool compileProgram(Pack& pack, PackList& functionPacks, std::string_view target,
+bool compileProgram(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                     Program& program, ErrorCode& status)
 {
     program = Program{};
     if (!buildStatementText(pack, target, program.text, status)) return false;
     program.target.assign(target);
     ProgramBuilder builder(program, pack);
+    builder.noteHidden();
     describeStatements(pack, program, builder);
 
     ParseContext ctx{functionPacks, pack, program.text};
@@ -404,6 +454,7 @@ bool compileProgram(Pack& pack, PackList& functionPacks, std::string_view target
     // Memory running out belongs to this compilation, not to the text: nothing is kept of it.
     if (builder.exhausted() || ctx.status == ErrorCode::kOutOfMemory) throw std::bad_alloc();
     program.symbolsVersion = pack.symbols.version();
+    program.functionsVersion = functionPacks.symbols.version();
     status = ErrorCode::kOk;
     return true;
 }

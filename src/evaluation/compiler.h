@@ -25,7 +25,7 @@ namespace zuzizi {
 
 // Compiles the statements of `pack` from the first through the first one named `target` into
 // `program`. Fails with kStatementNotFound when there is none. May throw std::bad_alloc.
-[[nodiscard]] bool compileProgram(Pack& pack, PackList& functionPacks, std::string_view target,
+[[nodiscard]] bool compileProgram(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                                   Program& program, ErrorCode& status);
 
 }  // namespace zuzizi

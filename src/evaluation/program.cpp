@@ -122,7 +122,7 @@ ErrorCode binaryStep(Opcode op, double a, double b, double& result) noexcept
     }
 }
 
-ErrorCode callInstruction(const Instruction& in, double*& top, PackList& functionPacks) noexcept
+ErrorCode callInstruction(const Instruction& in, double*& top, FunctionPacks& functionPacks) noexcept
 {
     const Symbol& symbol = *in.symbol;
     switch (in.op) {
@@ -167,6 +167,17 @@ Symbol* createVariable(Pack& pack, const std::string& name, ErrorCode& code) noe
     return symbol;
 }
 
+// Turns the hidden symbol back into a variable, as the lexer does when it reads the name.
+Symbol* reviveVariable(Pack& pack, Symbol& symbol) noexcept
+{
+    if (symbol.kind == TokenKind::HIDDEN) {
+        symbol.kind = TokenKind::VAR;
+        symbol.value = 0.0;
+        pack.symbols.markChanged();
+    }
+    return &symbol;
+}
+
 Program* findProgram(ProgramCache& cache, std::string_view target) noexcept
 {
     for (auto& program : cache.programs) {
@@ -203,9 +214,13 @@ Program* keep(ProgramCache& cache, std::unique_ptr<Program> fresh, std::unique_p
 
 }  // namespace
 
-bool programMatches(Program& program, const Pack& pack) noexcept
+bool programMatches(Program& program, const Pack& pack,
+                    const FunctionPacks& functionPacks) noexcept
 {
-    if (pack.symbols.version() != program.symbolsVersion) return false;
+    if (pack.symbols.version() != program.symbolsVersion ||
+        functionPacks.symbols.version() != program.functionsVersion) {
+        return false;
+    }
     auto current = pack.expressions.begin();
     std::string_view text = program.text;
     for (const CompiledStatement& compiled : program.statements) {
@@ -227,7 +242,7 @@ bool programMatches(Program& program, const Pack& pack) noexcept
     return true;
 }
 
-bool runProgram(Program& program, Pack& pack, PackList& functionPacks, ErrorCode& status) noexcept
+bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks, ErrorCode& status) noexcept
 {
     Scratch<double, kFrameStack> stackStorage;
     Scratch<Symbol*, kFrameCreated> createdStorage;
@@ -291,6 +306,9 @@ bool runProgram(Program& program, Pack& pack, PackList& functionPacks, ErrorCode
             case Opcode::kCreate:
                 created[in.index] = createVariable(pack, program.names[in.index], code);
                 break;
+            case Opcode::kRevive:
+                created[in.index] = reviveVariable(pack, *in.symbol);
+                break;
             case Opcode::kFail:
                 code = in.status;
                 break;
@@ -318,14 +336,14 @@ bool runProgram(Program& program, Pack& pack, PackList& functionPacks, ErrorCode
     return true;
 }
 
-bool evaluateCompiled(Pack& pack, PackList& functionPacks, std::string_view target,
+bool evaluateCompiled(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                       ErrorCode& status)
 {
     if (!pack.programs) pack.programs = std::make_shared<ProgramCache>();
     ProgramCache& cache = *pack.programs;
     Program* program = findProgram(cache, target);
     std::unique_ptr<Program> spare;
-    if (program == nullptr || !programMatches(*program, pack)) {
+    if (program == nullptr || !programMatches(*program, pack, functionPacks)) {
         auto fresh = std::make_unique<Program>();
         if (!compileProgram(pack, functionPacks, target, *fresh, status)) return false;
         program = keep(cache, std::move(fresh), spare);

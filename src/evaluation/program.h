@@ -6,7 +6,8 @@
 // a lexical or syntax error as a final instruction. Running it calls the same value functions
 // the parse calls, so every value, status, assignment and variable is the one the parse gives,
 // bit for bit. A program stays in use while the pack reads as it was compiled: the same
-// statements with the same names and texts, and a symbol table of the same version; a statement
+// statements with the same names and texts, and the same versions of the pack's own symbol table
+// and of the table of user functions and constants; a statement
 // whose text is a number is a data slot, so writing another number into it keeps the program.
 #pragma once
 
@@ -55,6 +56,7 @@ enum class Opcode : std::uint8_t {
     kStoreCreated,  // kAssignCreated then kDrop
     kStoreSlot,   // kSlot, kAssign, kDrop: a statement whose text is a number
     kCreate,      // the lexer's new variable `index`, named `names[index]`
+    kRevive,      // the lexer's variable `index` made of the hidden `symbol` in place
     kFail,        // a lexical or syntax error: end with `status`
 };
 
@@ -93,7 +95,8 @@ struct Program {
     std::vector<DataSlot> slots;
     std::vector<Instruction> code;
     std::vector<std::string> names;  // of the variables the program creates, by index
-    std::uint64_t symbolsVersion = 0;
+    std::uint64_t symbolsVersion = 0;    // of the pack's own table
+    std::uint64_t functionsVersion = 0;  // of the table of user functions and constants
     std::size_t stackDepth = 0;  // the most values on the stack at once
     int running = 0;             // runs in progress: a running program is never replaced
 };
@@ -105,16 +108,17 @@ public:
 };
 
 // True when `program` still describes `pack`; refreshes the data slots whose number changed.
-[[nodiscard]] bool programMatches(Program& program, const Pack& pack) noexcept;
+[[nodiscard]] bool programMatches(Program& program, const Pack& pack,
+                                  const FunctionPacks& functionPacks) noexcept;
 
 // Runs `program` on `pack`: the effects and status of one evaluating parse of its text.
-[[nodiscard]] bool runProgram(Program& program, Pack& pack, PackList& functionPacks,
+[[nodiscard]] bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
                               ErrorCode& status) noexcept;
 
 // Evaluates `pack` up to `target` through its compiled program, compiling it first when the pack
 // has changed since: the result, status and effects of parseAndEvaluate over the joined text.
 // kStatementNotFound when the pack has no such statement; kOutOfMemory. May throw std::bad_alloc.
-[[nodiscard]] bool evaluateCompiled(Pack& pack, PackList& functionPacks, std::string_view target,
+[[nodiscard]] bool evaluateCompiled(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                                     ErrorCode& status);
 
 // Selects the evaluating parse for every evaluation instead of the programs (tests and the

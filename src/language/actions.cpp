@@ -211,7 +211,7 @@ ErrorCode builtInRealIntValue(const Symbol& symbol, double x, double n, double& 
     return applyBuiltIn<BuiltInFnRealInt>(symbol, result, x, saturatingTruncation(n));
 }
 
-ErrorCode userFunctionValue(PackList& functionPacks, const Symbol& symbol,
+ErrorCode userFunctionValue(FunctionPacks& functionPacks, const Symbol& symbol,
                             std::span<const double> arguments, double& result) noexcept
 {
     return guardedCall(result, [&](double& value, ErrorCode& status) {
@@ -219,7 +219,7 @@ ErrorCode userFunctionValue(PackList& functionPacks, const Symbol& symbol,
     });
 }
 
-ErrorCode derivativeValue(PackList& functionPacks, const Symbol& symbol, std::span<const double> at,
+ErrorCode derivativeValue(FunctionPacks& functionPacks, const Symbol& symbol, std::span<const double> at,
                           double& result) noexcept
 {
     return guardedCall(result, [&](double& value, ErrorCode& status) {
@@ -227,7 +227,7 @@ ErrorCode derivativeValue(PackList& functionPacks, const Symbol& symbol, std::sp
     });
 }
 
-ErrorCode integralValue(PackList& functionPacks, const Symbol& symbol, double lower, double upper,
+ErrorCode integralValue(FunctionPacks& functionPacks, const Symbol& symbol, double lower, double upper,
                         double& result) noexcept
 {
     return guardedCall(result, [&](double& value, ErrorCode& status) {

@@ -63,7 +63,7 @@ protected:
 
 // All the state of one parse: nested parses (user functions, integrals) each have their own.
 struct ParseContext {
-    PackList& functionPacks;  // passed on to every user-function call, derivative and integral
+    FunctionPacks& functionPacks;  // passed on to every user-function call, derivative and integral
     Pack& pack;               // its symbol table and statements receive the assignments
     std::string_view text;    // the statement text; a final line feed is read after its end
     LexerState lexer{};
@@ -83,7 +83,8 @@ inline constexpr int kLexicalError = 256;
 [[nodiscard]] inline int lexToken(ParseContext& ctx, TokenValue& value) noexcept
 {
     ErrorCode status = ErrorCode::kOk;
-    std::int32_t code = nextToken(value, ctx.pack.symbols, ctx.text, ctx.lexer, status);
+    std::int32_t code =
+        nextToken(value, NameScope(ctx.pack.symbols, &ctx.functionPacks), ctx.text, ctx.lexer, status);
     if (status != ErrorCode::kOk) {
         if (ctx.status == ErrorCode::kOk) ctx.status = status;
         return kLexicalError;
@@ -163,12 +164,12 @@ void reportStacksExhausted(ParseContext& ctx) noexcept;
 [[nodiscard]] ErrorCode builtInRealIntValue(const Symbol& symbol, double x, double n,
                                             double& result) noexcept;
 // A user function or constant at 0 to 3 arguments; a derivative at one or two points; an integral.
-[[nodiscard]] ErrorCode userFunctionValue(PackList& functionPacks, const Symbol& symbol,
+[[nodiscard]] ErrorCode userFunctionValue(FunctionPacks& functionPacks, const Symbol& symbol,
                                           std::span<const double> arguments,
                                           double& result) noexcept;
-[[nodiscard]] ErrorCode derivativeValue(PackList& functionPacks, const Symbol& symbol,
+[[nodiscard]] ErrorCode derivativeValue(FunctionPacks& functionPacks, const Symbol& symbol,
                                         std::span<const double> at, double& result) noexcept;
-[[nodiscard]] ErrorCode integralValue(PackList& functionPacks, const Symbol& symbol, double lower,
+[[nodiscard]] ErrorCode integralValue(FunctionPacks& functionPacks, const Symbol& symbol, double lower,
                                       double upper, double& result) noexcept;
 // The value of a variable or constant symbol (0 when it holds no number), checked.
 [[nodiscard]] inline ErrorCode symbolValue(const Symbol& symbol, double& result) noexcept

@@ -97,7 +97,7 @@ bool evaluateToStatement(Workspace& workspace, std::int32_t packHandle, std::str
     return evaluatePack(*pack, workspace.functionPacks, statementName, status);
 }
 
-bool evaluatePack(Pack& pack, PackList& functionPacks, std::string_view target,
+bool evaluatePack(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                   ErrorCode& status) noexcept
 {
     try {
@@ -136,7 +136,7 @@ bool buildStatementText(const Pack& pack, std::string_view target, std::string& 
     return true;
 }
 
-bool callUserFunction(PackList& functionPacks, std::string_view name,
+bool callUserFunction(FunctionPacks& functionPacks, std::string_view name,
                       std::span<const double> arguments, double& result, ErrorCode& status) noexcept
 {
     CallDepth depth;

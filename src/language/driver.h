@@ -27,7 +27,7 @@ inline constexpr std::size_t kStackReserve = std::size_t{1} << 20;
 
 // Evaluates the statements of `pack` from the first through the first one named `target`
 // (kStatementNotFound when there is none) in one parse. Values assigned before a failure stay.
-[[nodiscard]] bool evaluatePack(Pack& pack, PackList& functionPacks, std::string_view target,
+[[nodiscard]] bool evaluatePack(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                                 ErrorCode& status) noexcept;
 
 // Writes "name=text;" for the statements of `pack` from the first through the first one named
@@ -41,7 +41,7 @@ inline constexpr std::size_t kStackReserve = std::size_t{1} << 20;
 // body's value in `result`. No such function: kPackNotFound; a missing parameter or body
 // statement: kStatementNotFound; nesting too deep or no room for a text: kOutOfMemory. Codes of the
 // nested parse pass through unchanged.
-[[nodiscard]] bool callUserFunction(PackList& functionPacks, std::string_view name,
+[[nodiscard]] bool callUserFunction(FunctionPacks& functionPacks, std::string_view name,
                                     std::span<const double> arguments, double& result,
                                     ErrorCode& status) noexcept;
 

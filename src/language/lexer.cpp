@@ -127,21 +127,40 @@ bool checkFunctionFollower(std::string_view text, std::size_t end, ErrorCode& st
     }
 }
 
+// The table's own symbol `name`, or nullptr with `hole` set to its HIDDEN symbol of that name.
+Symbol* ownSymbol(const SymbolTable& table, std::string_view name, Symbol*& hole) noexcept
+{
+    Symbol* own = table.find(name);
+    hole = own != nullptr && own->kind == TokenKind::HIDDEN ? own : nullptr;
+    return hole == nullptr ? own : nullptr;
+}
+
 Symbol* resolveName(std::string_view text, std::string_view name, std::size_t end,
-                    SymbolTable& symbols, ErrorCode& status) noexcept
+                    NameScope scope, ErrorCode& status) noexcept
 {
     if (Symbol* builtIn = context().builtIns.find(name)) return builtIn;
-    if (Symbol* known = symbols.find(name)) return known;
+    Symbol* hole = nullptr;
+    Symbol* known = scope.functions != nullptr
+                        ? scope.functions->resolve(scope.variables, name, hole)
+                        : ownSymbol(scope.variables, name, hole);
+    if (known != nullptr) return known;
     if (at(text, end) != '=') {
         status = ErrorCode::kUnknownName;
         return nullptr;
     }
-    Symbol* created = symbols.insert(name, TokenKind::VAR, 0.0, status);
+    if (hole != nullptr) {
+        // The name the pack does not see becomes its variable again, in place.
+        hole->kind = TokenKind::VAR;
+        hole->value = 0.0;
+        scope.variables.markChanged();
+        return hole;
+    }
+    Symbol* created = scope.variables.insert(name, TokenKind::VAR, 0.0, status);
     if (created == nullptr) status = ErrorCode::kOutOfMemory;
     return created;
 }
 
-Symbol* readName(std::string_view text, std::size_t start, std::size_t& end, SymbolTable& symbols,
+Symbol* readName(std::string_view text, std::size_t start, std::size_t& end, NameScope scope,
                  ErrorCode& status) noexcept
 {
     end = nameEnd(text, start);
@@ -149,7 +168,7 @@ Symbol* readName(std::string_view text, std::size_t start, std::size_t& end, Sym
         status = ErrorCode::kNameTooLong;
         return nullptr;
     }
-    Symbol* symbol = resolveName(text, text.substr(start, end - start), end, symbols, status);
+    Symbol* symbol = resolveName(text, text.substr(start, end - start), end, scope, status);
     if (symbol == nullptr) return nullptr;
     if (isFunctionKind(symbol->kind) && !checkFunctionFollower(text, end, status)) return nullptr;
     return symbol;
@@ -157,7 +176,7 @@ Symbol* readName(std::string_view text, std::size_t start, std::size_t& end, Sym
 
 }  // namespace
 
-std::int32_t nextToken(TokenValue& value, SymbolTable& symbols, std::string_view text,
+std::int32_t nextToken(TokenValue& value, NameScope scope, std::string_view text,
                        LexerState& state, ErrorCode& status) noexcept
 {
     status = ErrorCode::kOk;
@@ -174,7 +193,7 @@ std::int32_t nextToken(TokenValue& value, SymbolTable& symbols, std::string_view
         value.number = number;
         code = lexicalClass = kNum;
     } else if (startsName(c) && !(c == 'E' && !isLetter(at(text, start + 1)))) {
-        Symbol* symbol = readName(text, start, end, symbols, status);
+        Symbol* symbol = readName(text, start, end, scope, status);
         if (symbol == nullptr) return 0;
         value.symbol = symbol;
         code = lexicalClass = static_cast<std::int32_t>(symbol->kind);

@@ -44,16 +44,28 @@ constexpr bool isUserFunctionToken(std::int32_t code) noexcept
             code <= static_cast<std::int32_t>(TokenKind::UFUNC3));
 }
 
+// Where the lexer resolves a name after the built-ins: a pack's own table, then the user functions
+// and constants that pack sees (none when `functions` is null).
+struct NameScope {
+    NameScope(SymbolTable& own, const FunctionPacks* userFunctions = nullptr) noexcept
+        : variables(own), functions(userFunctions)
+    {
+    }
+
+    SymbolTable& variables;
+    const FunctionPacks* functions;
+};
+
 // Reads the next token of `text` at `state.position`. Returns kEndOfText at the end of the text
 // (or at a NUL); NUM with the number in `value`; the kind of a name's symbol with the symbol in
 // `value`; '*' for an implicit product; or the code of a single character; status is then kOk.
-// Names are resolved in the built-in table first, then in `symbols`; an unknown name directly
-// followed by "=" is added to `symbols` as a variable of value 0. On failure returns 0 with, in
+// Names are resolved in the built-in table first, then in `scope`; an unknown name directly
+// followed by "=" becomes a variable of the pack with value 0. On failure returns 0 with, in
 // status: kNameTooLong (a name over 128 characters), kSecondDecimalPoint, kNumberTooLong (over 64
 // characters), kSyntaxError (a literal that is a lone "."), kUnknownName,
 // kFunctionWithoutParenthesis, kDerivativeWithoutParenthesis, kIntegralWithoutParenthesis, or
 // kOutOfMemory when a new variable cannot be stored. Variables created earlier stay.
-[[nodiscard]] std::int32_t nextToken(TokenValue& value, SymbolTable& symbols, std::string_view text,
+[[nodiscard]] std::int32_t nextToken(TokenValue& value, NameScope scope, std::string_view text,
                                      LexerState& state, ErrorCode& status) noexcept;
 
 }  // namespace zuzizi

@@ -16,7 +16,7 @@ namespace zuzizi {
 // failure ends the parse: a lexer code, a syntax-error code (1545, 1306, 1321, 1038), an
 // arithmetic code, a callee's code unchanged, or kOutOfMemory when the stacks cannot grow.
 // Re-entrant: every parse keeps its state in its own frame.
-[[nodiscard]] bool parseAndEvaluate(PackList& functionPacks, Pack& pack, std::string_view text,
+[[nodiscard]] bool parseAndEvaluate(FunctionPacks& functionPacks, Pack& pack, std::string_view text,
                                     ErrorCode& status) noexcept;
 
 // Runs the grammar over `ctx.text` with the state in `ctx`: parseAndEvaluate with a context made

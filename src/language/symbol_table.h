@@ -29,6 +29,9 @@ enum class TokenKind : std::int32_t {
     UFUNC2 = 266,
     UFUNC3 = 267,
     NEG = 268,  // precedence of unary minus only
+    // Not a terminal: a pack's record of a user function or constant it does not see. The lexer
+    // never returns it.
+    HIDDEN = 269,
 };
 
 constexpr bool isFunctionKind(TokenKind kind) noexcept
@@ -38,13 +41,30 @@ constexpr bool isFunctionKind(TokenKind kind) noexcept
 
 // The value slot: a double for VAR and CONST, the implementation for FNCT*, nothing for user
 // functions and constants.
-using SymbolValue =
-    std::variant<std::monostate, double, BuiltInFn1, BuiltInFn2, BuiltInFnRealInt, BuiltInFn3>;
+// HIDDEN symbols hold the serial of the declaration they hide.
+using SymbolValue = std::variant<std::monostate, double, BuiltInFn1, BuiltInFn2, BuiltInFnRealInt,
+                                 BuiltInFn3, std::uint64_t>;
 
 struct Symbol {
     std::string name;
     TokenKind kind;
     SymbolValue value;
+};
+
+// The hash of every name index. FNV-1a: names are short, and the lexer hashes every name it reads,
+// so an inline byte loop beats a general-purpose hash call. Transparent, so that a string_view
+// finds a std::string key without a copy.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept
+    {
+        std::uint64_t hash = 14695981039346656037u;
+        for (char c : name) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211u;
+        }
+        return static_cast<std::size_t>(hash);
+    }
 };
 
 // Names are unique within a table and kept in insertion order. Lookups are hashed; the addresses of
@@ -76,9 +96,11 @@ public:
     // Makes this table a copy of `source`, in source order. On kOutOfMemory the table is left empty.
     [[nodiscard]] bool copyFrom(const SymbolTable& source, ErrorCode& status) noexcept;
 
-    // Changes with every symbol inserted or removed and with every move, never to a value any
-    // table had before: what was resolved in a table is still valid while this stays the same.
+    // Changes with every symbol inserted or removed, with every move and with markChanged, never to
+    // a value any table had before: what was resolved in a table is still valid while it stays.
     [[nodiscard]] std::uint64_t version() const noexcept { return version_; }
+    // A symbol of this table changed its kind in place: what was resolved in it may have changed.
+    void markChanged() noexcept { version_ = nextVersion(); }
 
     [[nodiscard]] std::size_t size() const noexcept { return symbols_.size(); }
     [[nodiscard]] bool empty() const noexcept { return symbols_.empty(); }
@@ -86,21 +108,6 @@ public:
     auto end() const noexcept { return symbols_.end(); }
 
 private:
-    struct NameHash {
-        using is_transparent = void;
-        // FNV-1a: names are short, and the lexer hashes every name it reads, so an inline
-        // byte loop beats a general-purpose hash call.
-        std::size_t operator()(std::string_view name) const noexcept
-        {
-            std::uint64_t hash = 14695981039346656037u;
-            for (char c : name) {
-                hash ^= static_cast<unsigned char>(c);
-                hash *= 1099511628211u;
-            }
-            return static_cast<std::size_t>(hash);
-        }
-    };
-
     // Bit min(length, 63) is set once a name of that length has been inserted, until clear():
     // most names the lexer looks up in the built-in table are absent, and the lengths tell it
     // without hashing.

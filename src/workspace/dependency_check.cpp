@@ -1,18 +1,25 @@
-// The call graph of user functions and constants, rebuilt from their bodies for every check.
+// The call graph of user functions and constants, kept from the mentions of their bodies.
 #include "workspace/dependency_check.h"
 
 #include <cstdio>
 #include <new>
+#include <unordered_map>
 #include <utility>
 
-#include "language/lexer.h"
+#include "workspace/packs.h"
+#include "workspace/statements.h"
 
 namespace zuzizi {
 namespace {
 
+constexpr bool isLetter(char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 constexpr bool isNameStart(char c) noexcept
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return isLetter(c) || c == '_';
 }
 
 constexpr bool isDigit(char c) noexcept
@@ -20,60 +27,94 @@ constexpr bool isDigit(char c) noexcept
     return c >= '0' && c <= '9';
 }
 
-// The index of the first node named `name`, or graph.size() when none is.
-std::size_t findNode(const DependencyGraph& graph, std::string_view name) noexcept
+constexpr char at(std::string_view text, std::size_t index) noexcept
 {
-    std::size_t index = 0;
-    while (index < graph.size() && graph[index].name != name) ++index;
-    return index;
+    return index < text.size() ? text[index] : '\0';
 }
 
-// Moves a scan that a lexer error left in place past the offending name, as the lexer delimits it
-// (letters and "_", then digits), or past one character. Continuing, rather than ending the scan,
-// keeps every call written after an unknown name (a parameter of a function not evaluated yet) in
-// the graph.
-void skipFailedToken(std::string_view body, LexerState& state) noexcept
+// The internal pack that `mention` calls, or nullptr.
+const Pack* calleeOf(const FunctionPacks& functionPacks, const Mention& mention) noexcept
 {
-    std::size_t position = state.position;
-    if (position < body.size() && isNameStart(body[position])) {
-        while (position < body.size() && isNameStart(body[position])) ++position;
-        while (position < body.size() && isDigit(body[position])) ++position;
-    } else {
-        ++position;
-    }
-    state = LexerState{};
-    state.position = position;
+    const Symbol* symbol = functionPacks.symbols.find(mention.name);
+    if (symbol == nullptr || (symbol->kind != TokenKind::UFUNC0 && !mention.called)) return nullptr;
+    return findPack(functionPacks, 0, mention.name);
 }
 
-void collectBodyEdges(const Pack& pack, const DependencyGraph& graph, DependencyNode& node)
+// True when some pack other than `function` calls it, or `function` itself when `selfCounts`.
+bool isCalled(const FunctionPacks& functionPacks, const Pack& function, bool selfCounts) noexcept
 {
-    const Expression* body = nullptr;
-    for (const Expression& statement : pack.expressions) {
-        if (statement.name == kResultName) {
-            body = &statement;
-            break;
+    const Symbol* symbol = functionPacks.symbols.find(function.name);
+    auto found = functionPacks.calls.mentioners.find(function.name);
+    if (symbol == nullptr || found == functionPacks.calls.mentioners.end()) return false;
+    for (const Mentioner& mentioner : found->second) {
+        if (mentioner.pack == &function && !selfCounts) continue;
+        if (symbol->kind == TokenKind::UFUNC0 || mentioner.called) return true;
+    }
+    return false;
+}
+
+// True when a walk along the calls from `start` comes back to it.
+bool reachesItself(FunctionPacks& functionPacks, const Pack& start)
+{
+    const std::uint64_t mark = ++functionPacks.calls.visitEpoch;
+    std::vector<const Pack*> pending{&start};
+    while (!pending.empty()) {
+        const Pack* pack = pending.back();
+        pending.pop_back();
+        for (const Mention& mention : pack->mentions) {
+            const Pack* callee = calleeOf(functionPacks, mention);
+            if (callee == nullptr) continue;
+            if (callee == &start) return true;
+            if (callee->visitMark == mark) continue;
+            callee->visitMark = mark;
+            pending.push_back(callee);
         }
     }
-    if (body == nullptr) return;
-    std::string_view text = body->text;
-    // The lexer inserts a name only when "=" follows it, and a body holds no "=", so the scan
-    // leaves the table as it was.
-    SymbolTable& symbols = const_cast<SymbolTable&>(pack.symbols);
-    LexerState state;
-    TokenValue value{};
-    while (state.position < text.size()) {
-        const std::size_t before = state.position;
-        ErrorCode status = ErrorCode::kOk;
-        std::int32_t token = nextToken(value, symbols, text, state, status);
-        if (token == kEndOfText) break;
-        if (status != ErrorCode::kOk) {
-            if (state.position <= before) skipFailedToken(text, state);
-            continue;
+    return false;
+}
+
+// Removes `caller` from the mentioners of every name it mentions; names left without mentioners
+// go only when `dropEmpty` is set. Allocates nothing.
+void removeMentioner(CallGraph& calls, const Pack& caller, bool dropEmpty) noexcept
+{
+    for (const Mention& mention : caller.mentions) {
+        auto found = calls.mentioners.find(mention.name);
+        if (found == calls.mentioners.end()) continue;
+        std::vector<Mentioner>& list = found->second;
+        for (std::size_t i = 0; i < list.size();) {
+            if (list[i].pack == &caller) {
+                list[i] = list.back();
+                list.pop_back();
+            } else {
+                ++i;
+            }
         }
-        if (!isUserFunctionToken(token)) continue;
-        std::size_t target = findNode(graph, value.symbol->name);
-        if (target < graph.size()) node.edges.push_back(target);
+        if (dropEmpty && list.empty()) calls.mentioners.erase(found);
     }
+}
+
+void dropEmptyMentioners(CallGraph& calls, const std::vector<Mention>& mentions) noexcept
+{
+    for (const Mention& mention : mentions) {
+        auto found = calls.mentioners.find(mention.name);
+        if (found != calls.mentioners.end() && found->second.empty()) calls.mentioners.erase(found);
+    }
+}
+
+// Each name of `mentions` once, with whether any of its mentions is a call with parentheses.
+std::vector<std::pair<std::string_view, bool>> distinctNames(const std::vector<Mention>& mentions)
+{
+    std::vector<std::pair<std::string_view, bool>> names;
+    std::unordered_map<std::string_view, std::size_t, NameHash, std::equal_to<>> seen;
+    for (const Mention& mention : mentions) {
+        auto [slot, inserted] = seen.try_emplace(mention.name, names.size());
+        if (inserted) {
+            names.emplace_back(mention.name, mention.called);
+        } else {
+            names[slot->second].second = names[slot->second].second || mention.called;
+        }
+    }
+    return names;
 }
 
 // Names are at most 128 characters, so their lengths fit the precision argument.
@@ -100,9 +141,120 @@ bool findBackEdge(const DependencyGraph& graph, std::size_t& caller, std::size_t
     return false;
 }
 
+// Walks the whole graph and records whether a cycle exists and which call closes it.
+void findCycle(FunctionPacks& functionPacks)
+{
+    DependencyGraph graph;
+    buildDependencyGraph(functionPacks, graph);
+    collectDependencyEdges(functionPacks, graph);
+    numberDependencyGraph(graph);
+    std::size_t caller = 0;
+    std::size_t callee = 0;
+    CallGraph& calls = functionPacks.calls;
+    if (!findBackEdge(graph, caller, callee)) {
+        calls.cycles = CycleState::kNone;
+        return;
+    }
+    calls.cycleCaller.assign(graph[caller].name);
+    calls.cycleCallee.assign(graph[callee].name);
+    calls.cycles = CycleState::kFound;
+}
+
 }  // namespace
 
-void buildDependencyGraph(const PackList& functionPacks, DependencyGraph& graph)
+std::vector<Mention> scanMentions(std::string_view body)
+{
+    // The lexer's reading with every refused token skipped: a run of digits and points holds no
+    // name however it fails, a name is letters and "_" then digits, and an "E" not followed by a
+    // letter is the exponent operator.
+    std::vector<Mention> mentions;
+    std::size_t i = 0;
+    while (i < body.size()) {
+        const char c = body[i];
+        if (isDigit(c) || c == '.') {
+            while (isDigit(at(body, i)) || at(body, i) == '.') ++i;
+        } else if (isNameStart(c) && !(c == 'E' && !isLetter(at(body, i + 1)))) {
+            std::size_t end = i;
+            while (isNameStart(at(body, end))) ++end;
+            while (isDigit(at(body, end))) ++end;
+            const char next = at(body, end);
+            const bool called =
+                next == '(' || ((next == '\'' || next == '$') && at(body, end + 1) == '(');
+            if (end - i <= kMaxNameLength) mentions.push_back({std::string(body.substr(i, end - i)), called});
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return mentions;
+}
+
+PreparedMentions prepareMentions(FunctionPacks& functionPacks, std::vector<Mention> mentions)
+{
+    PreparedMentions prepared;
+    prepared.names = distinctNames(mentions);
+    prepared.mentions = std::move(mentions);
+    // Room for every name and one more mentioner of it, so that committing allocates nothing.
+    CallGraph& calls = functionPacks.calls;
+    try {
+        for (const auto& [name, called] : prepared.names) {
+            auto [slot, inserted] = calls.mentioners.try_emplace(std::string(name));
+            slot->second.reserve(slot->second.size() + 1);
+        }
+    } catch (...) {
+        discardMentions(functionPacks, prepared);
+        throw;
+    }
+    return prepared;
+}
+
+void commitMentions(FunctionPacks& functionPacks, Pack& caller,
+                    PreparedMentions& prepared) noexcept
+{
+    CallGraph& calls = functionPacks.calls;
+    removeMentioner(calls, caller, false);
+    for (const auto& [name, called] : prepared.names) {
+        calls.mentioners.find(name)->second.push_back({&caller, called});
+    }
+    dropEmptyMentioners(calls, caller.mentions);
+    caller.mentions = std::move(prepared.mentions);
+    prepared.names.clear();
+}
+
+void discardMentions(FunctionPacks& functionPacks, const PreparedMentions& prepared) noexcept
+{
+    CallGraph& calls = functionPacks.calls;
+    for (const auto& [name, called] : prepared.names) {
+        auto found = calls.mentioners.find(name);
+        if (found != calls.mentioners.end() && found->second.empty()) calls.mentioners.erase(found);
+    }
+}
+
+void noteCallsChanged(FunctionPacks& functionPacks, const Pack& function) noexcept
+{
+    CallGraph& calls = functionPacks.calls;
+    if (calls.cycles == CycleState::kFound) {
+        // The call that closes the first cycle may be another one now.
+        calls.cycles = CycleState::kUnknown;
+        return;
+    }
+    if (calls.cycles != CycleState::kNone || !isCalled(functionPacks, function, true)) return;
+    try {
+        if (reachesItself(functionPacks, function)) calls.cycles = CycleState::kUnknown;
+    } catch (const std::bad_alloc&) {
+        calls.cycles = CycleState::kUnknown;
+    }
+}
+
+void forgetMentions(FunctionPacks& functionPacks, Pack& caller) noexcept
+{
+    CallGraph& calls = functionPacks.calls;
+    removeMentioner(calls, caller, true);
+    caller.mentions.clear();
+    if (calls.cycles == CycleState::kFound) calls.cycles = CycleState::kUnknown;
+}
+
+void buildDependencyGraph(const FunctionPacks& functionPacks, DependencyGraph& graph)
 {
     graph.clear();
     graph.reserve(functionPacks.size());
@@ -114,12 +266,22 @@ void buildDependencyGraph(const PackList& functionPacks, DependencyGraph& graph)
     }
 }
 
-void collectDependencyEdges(const PackList& functionPacks, DependencyGraph& graph)
+void collectDependencyEdges(const FunctionPacks& functionPacks, DependencyGraph& graph)
 {
+    std::unordered_map<const Pack*, std::size_t> nodeOf;
+    nodeOf.reserve(graph.size());
     std::size_t index = 0;
     for (const Pack& pack : functionPacks) {
         if (index == graph.size()) break;
-        collectBodyEdges(pack, graph, graph[index]);
+        nodeOf.emplace(&pack, index++);
+    }
+    index = 0;
+    for (const Pack& pack : functionPacks) {
+        if (index == graph.size()) break;
+        for (const Mention& mention : pack.mentions) {
+            auto callee = nodeOf.find(calleeOf(functionPacks, mention));
+            if (callee != nodeOf.end()) graph[index].edges.push_back(callee->second);
+        }
         ++index;
     }
 }
@@ -151,45 +313,30 @@ void numberDependencyGraph(DependencyGraph& graph)
     }
 }
 
-bool hasFunctionCycle(const PackList& functionPacks, ErrorCode& status)
+bool hasFunctionCycle(FunctionPacks& functionPacks, ErrorCode& status)
 {
+    CallGraph& calls = functionPacks.calls;
     try {
-        DependencyGraph graph;
-        buildDependencyGraph(functionPacks, graph);
-        collectDependencyEdges(functionPacks, graph);
-        numberDependencyGraph(graph);
-        std::size_t caller = 0;
-        std::size_t callee = 0;
-        if (findBackEdge(graph, caller, callee)) {
-            reportCycle(graph[caller].name, graph[callee].name);
-            status = ErrorCode::kFunctionCycle;
-            return true;
-        }
+        if (calls.cycles == CycleState::kUnknown) findCycle(functionPacks);
     } catch (const std::bad_alloc&) {
         status = ErrorCode::kOutOfMemory;
+        return true;
+    }
+    if (calls.cycles == CycleState::kFound) {
+        reportCycle(calls.cycleCaller, calls.cycleCallee);
+        status = ErrorCode::kFunctionCycle;
         return true;
     }
     status = ErrorCode::kOk;
     return false;
 }
 
-bool isUsedByOtherFunction(const PackList& functionPacks, std::string_view name, ErrorCode& status)
+bool isUsedByOtherFunction(const FunctionPacks& functionPacks, std::string_view name,
+                           ErrorCode& status)
 {
-    try {
-        DependencyGraph graph;
-        buildDependencyGraph(functionPacks, graph);
-        collectDependencyEdges(functionPacks, graph);
-        for (const DependencyNode& node : graph) {
-            if (node.name == name) continue;
-            for (std::size_t target : node.edges) {
-                if (graph[target].name == name) {
-                    status = ErrorCode::kFunctionInUse;
-                    return true;
-                }
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        status = ErrorCode::kOutOfMemory;
+    const Pack* function = findPack(functionPacks, 0, name);
+    if (function != nullptr && isCalled(functionPacks, *function, false)) {
+        status = ErrorCode::kFunctionInUse;
         return true;
     }
     status = ErrorCode::kOk;

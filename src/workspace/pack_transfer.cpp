@@ -3,7 +3,9 @@
 
 #include <new>
 #include <string_view>
-#include <unordered_set>
+#include <span>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "workspace/packs.h"
@@ -22,12 +24,10 @@ bool fail(ErrorCode& status, ErrorCode code) noexcept
 // each staged statement costs no scan of the statements staged before it.
 class StagedPack {
 public:
-    // Starts empty with the identity and kind given and the user symbols of `functionPacks`.
-    bool start(const Pack& identity, const PackList& functionPacks, ErrorCode& status) noexcept
+    // Starts empty with the identity and kind given.
+    bool start(const Pack& identity, ErrorCode& status) noexcept
     {
-        names_.clear();
-        return initPack(pack_, functionPacks, identity.handle, identity.name, identity.kind, false,
-                        status);
+        return initPack(pack_, identity.handle, identity.name, identity.kind, false, status);
     }
 
     // Adds the statements of `from` at 1-based positions first to last, in order, with every
@@ -49,37 +49,83 @@ public:
     Pack& pack() noexcept { return pack_; }
 
     // Gives `destination` the staged statements and symbol table; its identity stays its own.
-    void commitTo(Pack& destination) noexcept
+    // Every statement has just passed the checks against `functionPacks`.
+    void commitTo(Pack& destination, const FunctionPacks& functionPacks) noexcept
     {
-        names_.clear();
         destination.expressions.swap(pack_.expressions);
         destination.symbols = std::move(pack_.symbols);
+        destination.userNamesCheckedAt = functionPacks.generation();
     }
 
 private:
     bool add(const Expression& statement, const PackList& functionPacks, ErrorCode& status)
     {
-        bool nameTaken = names_.contains(statement.name);
+        bool nameTaken = pack_.expressions.find(statement.name) != pack_.expressions.end();
         if (!checkNewStatement(functionPacks, statement.name, statement.text, nameTaken, status)) {
             return false;
         }
-        const Expression& added =
-            pack_.expressions.emplace_back(Expression{statement.name, statement.text, 0.0});
-        names_.insert(added.name);  // the list node, and so the name, never moves
+        pack_.expressions.emplace_back(statement.name, statement.text, 0.0);
         return true;
     }
 
     Pack pack_;
-    std::unordered_set<std::string_view> names_;
 };
 
 // True when some statement of `source` names a statement of `destination`.
 bool anyNameShared(const Pack& source, const Pack& destination) noexcept
 {
     for (const Expression& statement : source.expressions) {
-        if (statementPosition(destination, statement.name) != 0) return true;
+        if (destination.expressions.find(statement.name) != destination.expressions.end()) {
+            return true;
+        }
     }
     return false;
+}
+
+// True when a statement of `pack` carries the name of a user function or constant, so that adding
+// it again would fail with kUserFunctionName. Only declarations can make that so: the pack
+// remembers the declaration count at which it was last found clear, and only the names declared
+// since are looked up in it, or all its statements when that is less work.
+bool hasUserNamedStatement(Pack& pack, const FunctionPacks& functionPacks) noexcept
+{
+    const std::uint64_t now = functionPacks.generation();
+    if (pack.userNamesCheckedAt == now || functionPacks.empty()) return false;
+    std::span<const std::string> declared;
+    bool incremental = functionPacks.declaredSince(pack.userNamesCheckedAt, declared) &&
+                       declared.size() <= pack.expressions.size();
+    if (incremental) {
+        for (const std::string& name : declared) {
+            if (pack.expressions.find(name) != pack.expressions.end() &&
+                findPack(functionPacks, 0, name) != nullptr) {
+                return true;
+            }
+        }
+    } else {
+        for (const Expression& statement : pack.expressions) {
+            if (findPack(functionPacks, 0, statement.name) != nullptr) return true;
+        }
+    }
+    pack.userNamesCheckedAt = now;
+    return false;
+}
+
+// Every statement's value becomes 0. Only a statement that has a variable of its name can hold
+// another value: every assignment and initial value goes to both.
+void zeroValues(Pack& pack) noexcept
+{
+    for (const Symbol& symbol : pack.symbols) {
+        if (symbol.kind != TokenKind::VAR) continue;
+        auto statement = pack.expressions.find(symbol.name);
+        if (statement != pack.expressions.end()) statement->value = 0.0;
+    }
+}
+
+// Every statement's value becomes 0 and the pack loses its variables, as a pack rebuilt from its
+// statements has none.
+void dropValuesAndVariables(Pack& pack) noexcept
+{
+    zeroValues(pack);
+    pack.symbols.clear();
 }
 
 struct PackPair {
@@ -103,17 +149,17 @@ bool findPair(Workspace& workspace, std::int32_t sourceHandle, std::string_view 
 
 }  // namespace
 
-bool copyPackContents(const Pack& source, Pack& destination, const PackList& functionPacks,
+bool copyPackContents(const Pack& source, Pack& destination, const FunctionPacks& functionPacks,
                       ErrorCode& status) noexcept
 {
     try {
         StagedPack staged;
-        if (!staged.start(destination, functionPacks, status) ||
+        if (!staged.start(destination, status) ||
             !staged.addRange(source, 1, statementCount(source), functionPacks, status) ||
             !staged.pack().symbols.copyFrom(source.symbols, status)) {
             return false;
         }
-        staged.commitTo(destination);
+        staged.commitTo(destination, functionPacks);
     } catch (const std::bad_alloc&) {
         return fail(status, ErrorCode::kOutOfMemory);
     }
@@ -121,23 +167,50 @@ bool copyPackContents(const Pack& source, Pack& destination, const PackList& fun
     return true;
 }
 
-bool mergePackTexts(const Pack& source, Pack& destination, const PackList& functionPacks,
+bool mergePackTexts(const Pack& source, Pack& destination, const FunctionPacks& functionPacks,
                     ErrorCode& status) noexcept
 {
-    Pack scratch;
-    if (!makeScratchPack(scratch, functionPacks, destination.kind, status) ||
-        !copyPackContents(destination, scratch, functionPacks, status)) {
-        return false;
+    if (hasUserNamedStatement(destination, functionPacks)) {
+        return fail(status, ErrorCode::kUserFunctionName);
     }
-    for (const Expression& statement : source.expressions) {
-        Expression* target = findExpression(scratch, statement.name);
-        if (target == nullptr) return fail(status, ErrorCode::kStatementNotFound);
-        if (!setExpressionText(*target, statement.text, status)) return false;
+    try {
+        // The new texts are copied aside first, so that a failure changes nothing.
+        std::vector<std::pair<Expression*, std::string>> texts;
+        texts.reserve(source.expressions.size());
+        for (const Expression& statement : source.expressions) {
+            auto target = destination.expressions.find(statement.name);
+            if (target == destination.expressions.end()) {
+                return fail(status, ErrorCode::kStatementNotFound);
+            }
+            texts.emplace_back(&*target, statement.text);
+        }
+        for (auto& [target, text] : texts) target->text.swap(text);
+    } catch (const std::bad_alloc&) {
+        return fail(status, ErrorCode::kOutOfMemory);
     }
-    return copyPackContents(scratch, destination, functionPacks, status);
+    zeroValues(destination);
+    status = ErrorCode::kOk;
+    return true;
 }
 
-bool insertPackAt(const Pack& source, Pack& destination, const PackList& functionPacks,
+bool appendPack(Pack& source, Pack& destination, const FunctionPacks& functionPacks,
+                ErrorCode& status) noexcept
+{
+    if (anyNameShared(source, destination)) return fail(status, ErrorCode::kNameInBothPacks);
+    if (hasUserNamedStatement(destination, functionPacks)) {
+        return fail(status, ErrorCode::kUserFunctionName);
+    }
+    try {
+        destination.expressions.splice(source.expressions);
+    } catch (const std::bad_alloc&) {
+        return fail(status, ErrorCode::kOutOfMemory);
+    }
+    dropValuesAndVariables(destination);
+    status = ErrorCode::kOk;
+    return true;
+}
+
+bool insertPackAt(const Pack& source, Pack& destination, const FunctionPacks& functionPacks,
                   std::size_t before, ErrorCode& status) noexcept
 {
     if (anyNameShared(source, destination)) return fail(status, ErrorCode::kNameInBothPacks);
@@ -147,13 +220,13 @@ bool insertPackAt(const Pack& source, Pack& destination, const PackList& functio
         // Every statement passes the checks once on its way into the staged pack, which then
         // becomes the destination's contents as a copy of it would.
         StagedPack staged;
-        if (!staged.start(destination, functionPacks, status) ||
+        if (!staged.start(destination, status) ||
             !staged.addRange(destination, 1, before - 1, functionPacks, status) ||
             !staged.addRange(source, 1, statementCount(source), functionPacks, status) ||
             !staged.addRange(destination, before, count, functionPacks, status)) {
             return false;
         }
-        staged.commitTo(destination);
+        staged.commitTo(destination, functionPacks);
     } catch (const std::bad_alloc&) {
         return fail(status, ErrorCode::kOutOfMemory);
     }

@@ -16,22 +16,32 @@ namespace zuzizi {
 // copy of the source's. The destination keeps its identity and kind. The first failing check, or
 // kOutOfMemory, is the result, and the destination is then exactly as it was.
 [[nodiscard]] bool copyPackContents(const Pack& source, Pack& destination,
-                                    const PackList& functionPacks, ErrorCode& status) noexcept;
+                                    const FunctionPacks& functionPacks, ErrorCode& status) noexcept;
 
 // Replaces the text of each destination statement that a source statement names by that source
 // statement's text, keeping the destination's order and symbol table; every statement's value
-// becomes 0. Fails with kStatementNotFound for a source name the destination lacks, or with the
-// status of rebuilding the destination (see copyPackContents); the destination is then as it was.
+// becomes 0. Fails with kUserFunctionName when a destination statement has since taken the name of
+// a user function or constant (a copy of the destination would fail so), kStatementNotFound for a
+// source name the destination lacks, or kOutOfMemory; the destination is then as it was.
 [[nodiscard]] bool mergePackTexts(const Pack& source, Pack& destination,
-                                  const PackList& functionPacks, ErrorCode& status) noexcept;
+                                  const FunctionPacks& functionPacks, ErrorCode& status) noexcept;
+
+// Moves every statement of `source` to the end of `destination`, as insertPackAt at one past the
+// last position would place copies of them: kNameInBothPacks, then kUserFunctionName when a
+// destination statement has since taken the name of a user function or constant, or kOutOfMemory;
+// both packs are then as they were. Every statement of `source` must have passed the checks of
+// addExpression against `functionPacks`. Afterwards every statement's value is 0 and the
+// destination has no variables. The work is proportional to the source alone.
+[[nodiscard]] bool appendPack(Pack& source, Pack& destination, const FunctionPacks& functionPacks,
+                              ErrorCode& status) noexcept;
 
 // Places every source statement, in order, in front of the destination statement at 1-based
 // position `before`; one past the last position appends. Fails with kNameInBothPacks when a name is
 // in both packs, kPositionOutOfRange for `before` outside 1 to count + 1, or the status of the
 // rebuild; the destination is then as it was. Afterwards every statement's value is 0 and the
-// destination's symbol table holds only the user-function and user-constant symbols.
+// destination has no variables.
 [[nodiscard]] bool insertPackAt(const Pack& source, Pack& destination,
-                                const PackList& functionPacks, std::size_t before,
+                                const FunctionPacks& functionPacks, std::size_t before,
                                 ErrorCode& status) noexcept;
 
 // --- Host operations: the first pack is the source, the second the destination, both in

@@ -57,23 +57,13 @@ char nextNonBlank(std::string_view text, std::size_t from) noexcept
 // name's final digits, or inside a number.
 enum class ScanState { kBetween, kNameLetters, kNameDigits, kNumber };
 
-// True when some statement of `pack` is also a statement of `other`.
-bool anyNameShared(const Pack& pack, Pack& other) noexcept
+// Unlinks the statement and its variable. Only a VAR symbol is the statement's own.
+void eraseStatement(Pack& pack, const FunctionPacks& functionPacks,
+                    StatementList::iterator statement) noexcept
 {
-    for (const Expression& statement : pack.expressions) {
-        if (findExpression(other, statement.name) != nullptr) return true;
-    }
-    return false;
-}
-
-// Unlinks the statement and its variable. Only a VAR symbol is the statement's own: the symbol of
-// a user function that has since taken the same name must stay in every table.
-void eraseStatement(Pack& pack, std::list<Expression>::iterator statement) noexcept
-{
-    const Symbol* symbol = pack.symbols.find(statement->name);
-    ErrorCode ignored = ErrorCode::kOk;
+    Symbol* symbol = pack.symbols.find(statement->name);
     if (symbol != nullptr && symbol->kind == TokenKind::VAR) {
-        pack.symbols.remove(statement->name, ignored);
+        functionPacks.dropVariable(pack, *symbol);
     }
     pack.expressions.erase(statement);
 }
@@ -108,7 +98,7 @@ bool onStatement(Workspace& workspace, std::int32_t packHandle, std::string_view
 bool stageText(const Workspace& workspace, std::string_view text, Pack& scratch,
                ErrorCode& status) noexcept
 {
-    return makeScratchPack(scratch, workspace.functionPacks, PackKind::kHost, status) &&
+    return makeScratchPack(scratch, PackKind::kHost, status) &&
            parseStatementText(scratch, workspace.functionPacks, text, status);
 }
 
@@ -130,10 +120,8 @@ bool fail(ErrorCode& status, ErrorCode code) noexcept
 
 Expression* findExpression(Pack& pack, std::string_view name) noexcept
 {
-    for (Expression& statement : pack.expressions) {
-        if (statement.name == name) return &statement;
-    }
-    return nullptr;
+    auto statement = pack.expressions.find(name);
+    return statement == pack.expressions.end() ? nullptr : &*statement;
 }
 
 Expression* statementAt(Pack& pack, std::size_t position) noexcept
@@ -183,32 +171,31 @@ bool checkNewStatement(const PackList& functionPacks, std::string_view name, std
 Expression* addExpression(Pack& pack, const PackList& functionPacks, std::string_view name,
                           std::string_view text, ErrorCode& status) noexcept
 {
-    bool nameTaken = findExpression(pack, name) != nullptr;
+    bool nameTaken = pack.expressions.find(name) != pack.expressions.end();
     if (!checkNewStatement(functionPacks, name, text, nameTaken, status)) return nullptr;
+    Expression* added = nullptr;
     try {
-        pack.expressions.push_back(Expression{std::string(name), std::string(text), 0.0});
+        added = &pack.expressions.push_back(Expression{std::string(name), std::string(text), 0.0});
     } catch (const std::bad_alloc&) {
         status = ErrorCode::kOutOfMemory;
         return nullptr;
     }
     status = ErrorCode::kOk;
-    return &pack.expressions.back();
+    return added;
 }
 
-bool deleteExpression(Pack& pack, std::string_view name) noexcept
+bool deleteExpression(Pack& pack, const FunctionPacks& functionPacks,
+                      std::string_view name) noexcept
 {
-    for (auto it = pack.expressions.begin(); it != pack.expressions.end(); ++it) {
-        if (it->name == name) {
-            eraseStatement(pack, it);
-            return true;
-        }
-    }
-    return false;
+    auto statement = pack.expressions.find(name);
+    if (statement == pack.expressions.end()) return false;
+    eraseStatement(pack, functionPacks, statement);
+    return true;
 }
 
-void deleteAllExpressions(Pack& pack) noexcept
+void deleteAllExpressions(Pack& pack, const FunctionPacks& functionPacks) noexcept
 {
-    while (!pack.expressions.empty()) eraseStatement(pack, pack.expressions.begin());
+    while (!pack.expressions.empty()) eraseStatement(pack, functionPacks, pack.expressions.begin());
 }
 
 // --- Name and text rules -------------------------------------------------------------------------
@@ -372,9 +359,7 @@ bool addStatements(Workspace& workspace, std::int32_t packHandle, std::string_vi
     return onHostPack(workspace, packHandle, packName, status, [&](Pack& pack) {
         Pack scratch;
         if (!stageText(workspace, text, scratch, status)) return false;
-        if (anyNameShared(scratch, pack)) return fail(status, ErrorCode::kNameInBothPacks);
-        return insertPackAt(scratch, pack, workspace.functionPacks, statementCount(pack) + 1,
-                            status);
+        return appendPack(scratch, pack, workspace.functionPacks, status);
     });
 }
 
@@ -408,8 +393,13 @@ bool setInitialValue(Workspace& workspace, std::int32_t packHandle, std::string_
 {
     return onStatement(workspace, packHandle, packName, name, status,
                        [&](Pack& pack, Expression& statement) {
-                           Symbol* symbol = pack.symbols.find(name);
-                           if (symbol == nullptr) {
+                           Symbol* hole = nullptr;
+                           Symbol* symbol = workspace.functionPacks.resolve(pack, name, hole);
+                           if (symbol == nullptr && hole != nullptr) {
+                               symbol = hole;
+                               symbol->kind = TokenKind::VAR;
+                               pack.symbols.markChanged();
+                           } else if (symbol == nullptr) {
                                symbol = pack.symbols.insert(name, TokenKind::VAR, value, status);
                                if (symbol == nullptr) return false;
                            } else if (symbol->kind != TokenKind::VAR) {
@@ -427,7 +417,7 @@ bool deleteStatement(Workspace& workspace, std::int32_t packHandle, std::string_
                      std::string_view name, ErrorCode& status) noexcept
 {
     return onStatement(workspace, packHandle, packName, name, status, [&](Pack& pack, Expression&) {
-        deleteExpression(pack, name);
+        (void)deleteExpression(pack, workspace.functionPacks, name);
         return succeed(status);
     });
 }
@@ -436,7 +426,7 @@ bool deleteAllStatements(Workspace& workspace, std::int32_t packHandle, std::str
                          ErrorCode& status) noexcept
 {
     return onHostPack(workspace, packHandle, packName, status, [&](Pack& pack) {
-        deleteAllExpressions(pack);
+        deleteAllExpressions(pack, workspace.functionPacks);
         return succeed(status);
     });
 }

@@ -16,7 +16,7 @@ constexpr std::size_t kMaxNameLength = 128;
 
 // --- Records -------------------------------------------------------------------------------------
 
-// The first statement of `pack` named exactly `name`, or nullptr.
+// The statement of `pack` named exactly `name` (names are unique in a pack), or nullptr.
 [[nodiscard]] Expression* findExpression(Pack& pack, std::string_view name) noexcept;
 
 // The statement at 1-based `position`, or nullptr.
@@ -48,13 +48,13 @@ constexpr std::size_t kMaxNameLength = 128;
                                         std::string_view name, std::string_view text,
                                         ErrorCode& status) noexcept;
 
-// Unlinks the first statement named `name` and releases it; a variable symbol of that name leaves
-// the pack's symbol table with it (a user function's symbol of the same name stays). False when
-// the pack has no such statement.
-bool deleteExpression(Pack& pack, std::string_view name) noexcept;
+// Unlinks the statement named `name` and releases it; a variable of that name leaves the pack with
+// it (FunctionPacks::dropVariable). False when the pack has no such statement.
+bool deleteExpression(Pack& pack, const FunctionPacks& functionPacks,
+                      std::string_view name) noexcept;
 
 // Deletes every statement of `pack` as deleteExpression does, head first.
-void deleteAllExpressions(Pack& pack) noexcept;
+void deleteAllExpressions(Pack& pack, const FunctionPacks& functionPacks) noexcept;
 
 // --- Name and text rules -------------------------------------------------------------------------
 
@@ -104,8 +104,7 @@ void stripBlanks(std::string& text) noexcept;
 
 // Parses `text` aside and appends its statements after the pack's own. Fails with the codes of
 // parseStatementText, kNameInBothPacks for a name the pack already has, or the status of the
-// rebuild. The pack is rebuilt: every statement's value is 0 and its symbol table holds only the
-// user-function and user-constant symbols.
+// rebuild (appendPack). Afterwards every statement's value is 0 and the pack has no variables.
 [[nodiscard]] bool addStatements(Workspace& workspace, std::int32_t packHandle,
                                  std::string_view packName, std::string_view text,
                                  ErrorCode& status) noexcept;

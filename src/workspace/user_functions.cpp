@@ -19,71 +19,91 @@ namespace {
 constexpr TokenKind kKindByParameterCount[] = {TokenKind::UFUNC0, TokenKind::UFUNC1,
                                                TokenKind::UFUNC2, TokenKind::UFUNC3};
 
-constexpr bool isUserKind(TokenKind kind) noexcept
+// The body of a user function or constant: the text of its result statement.
+std::string_view bodyOf(const Pack& pack) noexcept
 {
-    return kind == TokenKind::UFUNC0 || (kind >= TokenKind::UFUNC1 && kind <= TokenKind::UFUNC3);
+    auto body = pack.expressions.find(kResultName);
+    return body == pack.expressions.end() ? std::string_view() : std::string_view(body->text);
 }
 
-// Removes the user symbol `name` from `table`. A variable that happens to share the name (a host
-// statement evaluated before the function was declared) is not the function's and stays.
-void removeUserSymbol(SymbolTable& table, std::string_view name) noexcept
+// Enters the symbol of a new user function or constant, refusing a name that an internal pack
+// already uses for a statement. A host pack with a variable of that name keeps seeing its variable.
+bool registerFunctionName(FunctionPacks& functionPacks, std::string_view name, TokenKind kind,
+                          ErrorCode& status)
 {
-    const Symbol* symbol = table.find(name);
-    ErrorCode ignored = ErrorCode::kOk;
-    if (symbol != nullptr && isUserKind(symbol->kind)) (void)table.remove(name, ignored);
-}
-
-void removeUserSymbolEverywhere(PackList& packs, PackList& functionPacks,
-                                std::string_view name) noexcept
-{
-    for (Pack& pack : packs) removeUserSymbol(pack.symbols, name);
-    for (Pack& pack : functionPacks) removeUserSymbol(pack.symbols, name);
-}
-
-// Inserts `name` into `table` and records the table when the symbol is new; a name already present
-// is skipped. `inserted` has room reserved, so recording cannot fail.
-bool insertUserSymbol(SymbolTable& table, std::string_view name, TokenKind kind,
-                      std::vector<SymbolTable*>& inserted, ErrorCode& status) noexcept
-{
-    if (table.insert(name, kind, std::monostate{}, status) != nullptr) {
-        inserted.push_back(&table);
-    } else if (status != ErrorCode::kSymbolFound) {
+    if (functionPacks.isStatementName(name)) {
+        status = ErrorCode::kUserFunctionName;
+        return false;
+    }
+    if (functionPacks.symbols.insert(name, kind, std::monostate{}, status) == nullptr) {
         return false;
     }
     status = ErrorCode::kOk;
     return true;
 }
 
-// Enters the new name into the symbol table of every internal pack, then of every host pack,
-// refusing a name that an internal pack already uses for a statement.
-bool registerFunctionName(PackList& packs, PackList& functionPacks, std::string_view name,
-                          TokenKind kind, std::vector<SymbolTable*>& inserted, ErrorCode& status)
-{
-    inserted.reserve(packs.size() + functionPacks.size());
-    for (Pack& pack : functionPacks) {
-        if (findExpression(pack, name) != nullptr) {
-            status = ErrorCode::kUserFunctionName;
-            return false;
-        }
-        if (!insertUserSymbol(pack.symbols, name, kind, inserted, status)) return false;
+// What a declaration enters besides its pack, taken back in reverse order when it fails.
+class DeclarationUndo {
+public:
+    explicit DeclarationUndo(FunctionPacks& functionPacks) noexcept : functionPacks_(functionPacks)
+    {
     }
-    for (Pack& pack : packs) {
-        if (!insertUserSymbol(pack.symbols, name, kind, inserted, status)) return false;
-    }
-    return true;
-}
+    DeclarationUndo(const DeclarationUndo&) = delete;
+    DeclarationUndo& operator=(const DeclarationUndo&) = delete;
 
-// Fills the internal pack of a new declaration: its statements, then its symbol everywhere.
-bool completeDeclaration(PackList& packs, PackList& functionPacks, Pack& pack,
-                         const FunctionText& built, std::vector<SymbolTable*>& inserted,
-                         ErrorCode& status)
+    void symbolEntered(const Pack& pack) noexcept { symbol_ = &pack; }
+    void namesCounted(const Pack& pack) noexcept { names_ = &pack; }
+    void declarationRecorded() noexcept { recorded_ = true; }
+
+    // Takes back what was entered, then unlinks the pack.
+    void undo(Pack& pack) noexcept
+    {
+        forgetMentions(functionPacks_, pack);
+        if (recorded_) functionPacks_.forgetLatestDeclaration();
+        if (names_ != nullptr) functionPacks_.removeStatementNames(*names_);
+        ErrorCode ignored = ErrorCode::kOk;
+        if (symbol_ != nullptr) (void)functionPacks_.symbols.remove(symbol_->name, ignored);
+        deletePack(functionPacks_, pack);
+    }
+
+private:
+    FunctionPacks& functionPacks_;
+    const Pack* symbol_ = nullptr;
+    const Pack* names_ = nullptr;
+    bool recorded_ = false;
+};
+
+// Fills the internal pack of a new declaration: its statements, its symbol, its statement names
+// and the mentions of its body.
+bool completeDeclaration(FunctionPacks& functionPacks, Pack& pack, const FunctionText& built,
+                         DeclarationUndo& undo, ErrorCode& status)
 {
     if (!parseStatementText(pack, functionPacks, built.text, status)) return false;
     if (pack.expressions.size() > static_cast<std::size_t>(built.parameterCount) + 1) {
         status = ErrorCode::kTooManyParameters;
         return false;
     }
-    return registerFunctionName(packs, functionPacks, pack.name, built.kind, inserted, status);
+    if (!registerFunctionName(functionPacks, pack.name, built.kind, status)) return false;
+    undo.symbolEntered(pack);
+    functionPacks.addStatementNames(pack);
+    undo.namesCounted(pack);
+    pack.serial = functionPacks.recordDeclaration(pack.name);
+    undo.declarationRecorded();
+    PreparedMentions mentions = prepareMentions(functionPacks, scanMentions(bodyOf(pack)));
+    commitMentions(functionPacks, pack, mentions);
+    noteCallsChanged(functionPacks, pack);
+    return true;
+}
+
+// Removes a user function or constant with everything the workspace keeps of it. A host pack's
+// variable of the same name is not the function's and stays.
+void forgetFunction(FunctionPacks& functionPacks, Pack& pack) noexcept
+{
+    forgetMentions(functionPacks, pack);
+    functionPacks.removeStatementNames(pack);
+    ErrorCode ignored = ErrorCode::kOk;
+    (void)functionPacks.symbols.remove(pack.name, ignored);
+    deletePack(functionPacks, pack);
 }
 
 ErrorCode finiteStatus(double value) noexcept
@@ -222,11 +242,11 @@ bool constantAsFunction(std::string_view declaration, std::string& function, Err
     return true;
 }
 
-Pack* declareUserFunction(PackList& packs, PackList& functionPacks, std::string_view declaration,
+Pack* declareUserFunction(FunctionPacks& functionPacks, std::string_view declaration,
                           PackKind kind, ErrorCode& status) noexcept
 {
     Pack* pack = nullptr;
-    std::vector<SymbolTable*> inserted;
+    DeclarationUndo undo(functionPacks);
     try {
         FunctionHead head;
         FunctionText built;
@@ -234,26 +254,17 @@ Pack* declareUserFunction(PackList& packs, PackList& functionPacks, std::string_
         if (!buildFunctionText(head.parameters, head.body, built, status)) return nullptr;
         pack = createPack(functionPacks, functionPacks, 0, head.name, kind, status);
         if (pack == nullptr) return nullptr;
-        if (completeDeclaration(packs, functionPacks, *pack, built, inserted, status)) {
-            return pack;
-        }
+        if (completeDeclaration(functionPacks, *pack, built, undo, status)) return pack;
     } catch (const std::bad_alloc&) {
         status = ErrorCode::kOutOfMemory;
     }
-    // A refused declaration leaves no trace: its symbols go first, while the name is still held by
-    // the pack, then the pack itself.
-    if (pack != nullptr) {
-        for (SymbolTable* table : inserted) {
-            ErrorCode ignored = ErrorCode::kOk;
-            (void)table->remove(pack->name, ignored);
-        }
-        deletePack(functionPacks, *pack);
-    }
+    // A refused declaration leaves no trace.
+    if (pack != nullptr) undo.undo(*pack);
     return nullptr;
 }
 
-bool setUserFunctionBody(PackList& functionPacks, std::string_view name, std::string_view body,
-                         ErrorCode& status)
+bool setUserFunctionBody(FunctionPacks& functionPacks, std::string_view name,
+                         std::string_view body, ErrorCode& status)
 {
     Pack* pack = findPack(functionPacks, 0, name);
     if (pack == nullptr) {
@@ -264,16 +275,24 @@ bool setUserFunctionBody(PackList& functionPacks, std::string_view name, std::st
     text += '=';
     text += body;
     Pack scratch;
-    if (!makeScratchPack(scratch, functionPacks, PackKind::kFunction, status)) return false;
+    if (!makeScratchPack(scratch, PackKind::kFunction, status)) return false;
     if (!parseStatementText(scratch, functionPacks, text, status)) return false;
     if (scratch.expressions.size() > 1) {
         status = ErrorCode::kBodyHasSeveralStatements;
         return false;
     }
-    return mergePackTexts(scratch, *pack, functionPacks, status);
+    PreparedMentions mentions =
+        prepareMentions(functionPacks, scanMentions(scratch.expressions.front().text));
+    if (!mergePackTexts(scratch, *pack, functionPacks, status)) {
+        discardMentions(functionPacks, mentions);
+        return false;
+    }
+    commitMentions(functionPacks, *pack, mentions);
+    noteCallsChanged(functionPacks, *pack);
+    return true;
 }
 
-bool setUserConstantValue(PackList& functionPacks, std::string_view name, double value,
+bool setUserConstantValue(FunctionPacks& functionPacks, std::string_view name, double value,
                           ErrorCode& status) noexcept
 {
     Pack* pack = findPack(functionPacks, 0, name);
@@ -290,10 +309,13 @@ bool setUserConstantValue(PackList& functionPacks, std::string_view name, double
     }
     // The formatted number has no blanks and no "+" after its exponent, so the lexer reads it back.
     NumberBuffer buffer;
-    return setExpressionText(*body, formatNumber(value, buffer), status);
+    if (!setExpressionText(*body, formatNumber(value, buffer), status)) return false;
+    // A number mentions no name.
+    forgetMentions(functionPacks, *pack);
+    return true;
 }
 
-bool deleteUserFunction(PackList& packs, PackList& functionPacks, std::string_view name,
+bool deleteUserFunction(FunctionPacks& functionPacks, std::string_view name,
                         ErrorCode& status) noexcept
 {
     // Only the message of a cycle matters here; deletion goes on whatever the check finds.
@@ -305,21 +327,22 @@ bool deleteUserFunction(PackList& packs, PackList& functionPacks, std::string_vi
         return false;
     }
     if (isUsedByOtherFunction(functionPacks, name, status)) return false;
-    removeUserSymbolEverywhere(packs, functionPacks, pack->name);
-    deletePack(functionPacks, *pack);
+    forgetFunction(functionPacks, *pack);
+    functionPacks.releaseDeclarationsIfEmpty();
     status = ErrorCode::kOk;
     return true;
 }
 
-void deleteAllUserFunctions(PackList& packs, PackList& functionPacks, PackKind kind) noexcept
+void deleteAllUserFunctions(FunctionPacks& functionPacks, PackKind kind) noexcept
 {
-    for (const Pack& pack : functionPacks) {
-        if (pack.kind == kind) removeUserSymbolEverywhere(packs, functionPacks, pack.name);
+    for (auto it = functionPacks.begin(); it != functionPacks.end();) {
+        Pack& pack = *it++;
+        if (pack.kind == kind) forgetFunction(functionPacks, pack);
     }
-    functionPacks.remove_if([kind](const Pack& pack) { return pack.kind == kind; });
+    functionPacks.releaseDeclarationsIfEmpty();
 }
 
-void listUserFunctions(const PackList& functionPacks, PackKind kind, char* heads,
+void listUserFunctions(const FunctionPacks& functionPacks, PackKind kind, char* heads,
                        char* const* bodies) noexcept
 {
     std::size_t index = 0;

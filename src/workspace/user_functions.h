@@ -2,8 +2,9 @@
 //
 // Each one is an internal pack of `functionPacks` (kind kFunction or kConstant) named like it,
 // whose statements are its parameters (text "0") followed by the body under kResultName. Its name
-// is a symbol of every pack symbol table, host and internal alike, with the token kind of its
-// parameter count: UFUNC0 (used bare; every constant), UFUNC1, UFUNC2 or UFUNC3.
+// is one symbol of the symbol table of `functionPacks`, which every pack consults after its own,
+// with the token kind of its parameter count: UFUNC0 (used bare; every constant), UFUNC1, UFUNC2 or
+// UFUNC3.
 #pragma once
 
 #include <cstddef>
@@ -54,45 +55,44 @@ struct FunctionText {
 [[nodiscard]] bool constantAsFunction(std::string_view declaration, std::string& function,
                                       ErrorCode& status);
 
-// Declares a user function (kind kFunction) or constant (kind kConstant) and enters its symbol into
-// every pack of both lists. Fails, in this order, with the codes of parseFunctionHead and
+// Declares a user function (kind kFunction) or constant (kind kConstant) with its symbol and calls. Fails, in this order, with the codes of parseFunctionHead and
 // buildFunctionText; kIdentityTaken (a user function or constant of that name),
 // kForbiddenCharacter, kReservedName (the name rule); the statement codes of the parameters and the
 // body (769, 772, 17, 18, 16, 770, 771, 776, 782); kTooManyParameters (further statements after the
 // body); kUserFunctionName (an internal pack has a statement of that name); kOutOfMemory. A refused
 // declaration leaves every list and symbol table as it was. The result belongs to `functionPacks`.
-Pack* declareUserFunction(PackList& packs, PackList& functionPacks, std::string_view declaration,
+Pack* declareUserFunction(FunctionPacks& functionPacks, std::string_view declaration,
                           PackKind kind, ErrorCode& status) noexcept;
 
 // Replaces the body of the user function or constant `name`; its parameters stay. Fails with
 // kPackNotFound, the statement codes of the new body, kBodyHasSeveralStatements, then the codes of
 // the merge. Nothing changes on failure. Cycles it creates are found at the next evaluation. May
 // throw std::bad_alloc.
-[[nodiscard]] bool setUserFunctionBody(PackList& functionPacks, std::string_view name,
+[[nodiscard]] bool setUserFunctionBody(FunctionPacks& functionPacks, std::string_view name,
                                        std::string_view body, ErrorCode& status);
 
 // Makes the number `value` the body of the user function or constant `name`, whatever its kind.
 // Fails with kPackNotFound, then kMinusInfinity, kPlusInfinity or kNotANumber for a value that is
 // not finite, then kOutOfMemory; nothing changes on failure.
-[[nodiscard]] bool setUserConstantValue(PackList& functionPacks, std::string_view name,
+[[nodiscard]] bool setUserConstantValue(FunctionPacks& functionPacks, std::string_view name,
                                         double value, ErrorCode& status) noexcept;
 
-// Deletes the user function or constant `name` and its symbol from every pack. Runs the cycle check
-// first for its message only. Fails with kPackNotFound, then kFunctionInUse (another one calls it)
-// or kOutOfMemory; nothing changes on failure.
-[[nodiscard]] bool deleteUserFunction(PackList& packs, PackList& functionPacks,
-                                      std::string_view name, ErrorCode& status) noexcept;
+// Deletes the user function or constant `name` and its symbol. Runs the cycle check first for its
+// message only. Fails with kPackNotFound, then kFunctionInUse (another one calls it); nothing
+// changes on failure.
+[[nodiscard]] bool deleteUserFunction(FunctionPacks& functionPacks, std::string_view name,
+                                      ErrorCode& status) noexcept;
 
 // Deletes every user function (kFunction) or every user constant (kConstant) and their symbols,
 // without a dependency check: a remaining caller meets an unknown name when it is next evaluated.
-void deleteAllUserFunctions(PackList& packs, PackList& functionPacks, PackKind kind) noexcept;
+void deleteAllUserFunctions(FunctionPacks& functionPacks, PackKind kind) noexcept;
 
 // Lists the internal packs of `kind` in declaration order: slot i of `heads` (at byte
 // kListingSlotSize * i) receives "f(x,y)" for a function, "g()" for one without parameters and "c"
 // for a constant, cut to 131 characters; `bodies[i]` receives the body and its terminator and must
 // be large enough for it. A null `heads`, `bodies` or `bodies[i]` is not written through. Reads
 // only names and bodies, which an evaluation never changes.
-void listUserFunctions(const PackList& functionPacks, PackKind kind, char* heads,
+void listUserFunctions(const FunctionPacks& functionPacks, PackKind kind, char* heads,
                        char* const* bodies) noexcept;
 
 }  // namespace zuzizi

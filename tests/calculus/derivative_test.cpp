@@ -179,6 +179,19 @@ TEST_F(Derivative, SamplePointsInOrder)
     EXPECT_EQ(gPoints, (std::vector<std::vector<double>>{{x - 0.001}, {x}}));
 }
 
+// Beyond the bound no sample is taken and nothing is asked of the allocator; a count near the
+// 32-bit limit would otherwise request 16 GiB.
+TEST_F(Derivative, PolynomialSampleCountIsBounded)
+{
+    for (std::int32_t count : {std::numeric_limits<std::int32_t>::max(), (1 << 20) + 2}) {
+        SCOPED_TRACE(count);
+        gPoints.clear();
+        select(2, 0.001, count);
+        EXPECT_EQ(toInt(run(oneArgument("r", recorded1), {2.0})), 1);
+        EXPECT_TRUE(gPoints.empty());
+    }
+}
+
 TEST_F(Derivative, MixedSecondDerivative)
 {
     const double x = 1.5;

@@ -214,7 +214,7 @@ TEST_F(Integral, IntegrandFailureEndsTheIntegral)
 }
 
 // g(x) = the integral of t from 0 to x, itself computed by integration.
-PackList* gNestedPacks = nullptr;
+FunctionPacks* gNestedPacks = nullptr;
 double innerIntegral(double x, ErrorCode& status)
 {
     const Symbol identity{"id", TokenKind::FNCT1,

@@ -28,7 +28,8 @@ namespace {
 std::string dump(const Workspace& workspace)
 {
     std::ostringstream out;
-    for (const PackList* list : {&workspace.packs, &workspace.functionPacks}) {
+    const PackList* lists[] = {&workspace.packs, &workspace.functionPacks};
+    for (const PackList* list : lists) {
         for (const Pack& pack : *list) {
             out << "pack " << pack.name << "/" << pack.handle << "\n";
             for (const Expression& statement : pack.expressions) {
@@ -55,7 +56,7 @@ protected:
     {
         for (Workspace* workspace : {&compiled, &reference}) {
             ErrorCode status = ErrorCode::kOk;
-            ASSERT_NE(declareUserFunction(workspace->packs, workspace->functionPacks, function,
+            ASSERT_NE(declareUserFunction(workspace->functionPacks, function,
                                           kind, status),
                       nullptr)
                 << function;
@@ -215,7 +216,7 @@ TEST_F(TwoWorkspaces, EveryChangeOfWhatAProgramReadsRecompilesIt)
          }},
         {"function deleted", [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
-             ASSERT_TRUE(deleteUserFunction(w.packs, w.functionPacks, "f", s));
+             ASSERT_TRUE(deleteUserFunction(w.functionPacks, "f", s));
          }},
     };
     for (const auto& c : changes) {
@@ -240,7 +241,7 @@ TEST(Program, InnerAssignmentsStoreAsTheParseStores)
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         Pack packs[2];
-        PackList functionPacks;
+        FunctionPacks functionPacks;
         ErrorCode statuses[2] = {ErrorCode::kOk, ErrorCode::kOk};
         for (int side = 0; side < 2; ++side) {
             std::string_view rest = text;
@@ -292,7 +293,7 @@ TEST(NumberText, ReadsAsTheParseReadsIt)
         if (!c.isNumber) continue;
         EXPECT_EQ(toInt(status), c.status);
         Pack pack;
-        PackList functionPacks;
+        FunctionPacks functionPacks;
         ErrorCode parsed = ErrorCode::kOk;
         std::string text = std::string("v=") + c.text + ";";
         (void)parseAndEvaluate(functionPacks, pack, text, parsed);
@@ -315,7 +316,7 @@ TEST(NumberText, FormattedArgumentsReadBackAsTheirParse)
                             1.7976931348623157e308, -1.7976931348623157e308, 1e15, 1e-5,
                             9.999999999999995e14, 0.0001, 0.00009999999999999999, 1.0 / 3.0};
     Pack pack;
-    PackList functionPacks;
+    FunctionPacks functionPacks;
     std::string text;
     auto check = [&](double x) {
         if (!std::isfinite(x)) return;

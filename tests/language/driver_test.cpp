@@ -69,13 +69,15 @@ TEST(Driver, EvaluatesUpToTheTargetOnly)
 TEST(Driver, EvaluateToStatementFindsPackThenStatement)
 {
     Workspace workspace;
-    Pack& named = workspace.packs.emplace_back();
-    named.name = std::string("P");
-    named.isNamed = true;
-    named.expressions.push_back(Expression{"a", "2", 0});
-    Pack& handled = workspace.packs.emplace_back();
-    handled.handle = 7;
-    handled.expressions.push_back(Expression{"a", "3", 0});
+    Pack builtNamed;
+    builtNamed.name = std::string("P");
+    builtNamed.isNamed = true;
+    builtNamed.expressions.push_back(Expression{"a", "2", 0});
+    Pack& named = workspace.packs.push_back(std::move(builtNamed));
+    Pack builtHandled;
+    builtHandled.handle = 7;
+    builtHandled.expressions.push_back(Expression{"a", "3", 0});
+    Pack& handled = workspace.packs.push_back(std::move(builtHandled));
     const struct {
         std::int32_t handle;
         const char* name;
@@ -130,7 +132,7 @@ TEST(Driver, UserFunctionCalls)
         test.addFunction("stray", {"x"}, "x+nowhere");
         // Called with two arguments, it has one parameter statement; its body stays intact.
         Pack& tooFew = test.addFunction("tooFew", {"x"}, "x");
-        test.pack.symbols.find("tooFew")->kind = TokenKind::UFUNC2;
+        test.functionPacks.symbols.find("tooFew")->kind = TokenKind::UFUNC2;
         ErrorCode status = ErrorCode::kOk;
         test.pack.symbols.insert("y", TokenKind::VAR, -1.0, status);
         EXPECT_EQ(test.evaluate(c.text), c.status);
@@ -191,23 +193,15 @@ std::string functionName(int i)
     return name;
 }
 
-// f1(x)=f2(x)+1, ..., fn(x)=x; each internal pack knows only the next function.
+// f1(x)=f2(x)+1, ..., fn(x)=x.
 void addChain(TestPack& test, int length)
 {
     for (int i = 1; i <= length; ++i) {
-        Pack& function = test.functionPacks.emplace_back();
-        function.kind = PackKind::kFunction;
-        function.name = functionName(i);
-        function.isNamed = true;
-        function.expressions.push_back(Expression{"x", "0", 0});
-        std::string next = functionName(i + 1);
-        std::string body = next;
+        std::string body = functionName(i + 1);
         body.append("(x)+1");
         if (i == length) body = std::string("x");
-        function.expressions.push_back(Expression{std::string(kResultName), body, 0});
-        if (i < length) TestPack::insert(function, next, TokenKind::UFUNC1, std::monostate{});
+        test.addFunction(functionName(i), {"x"}, body);
     }
-    TestPack::insert(test.pack, "f1", TokenKind::UFUNC1, std::monostate{});
 }
 
 TEST(Driver, ChainOfAThousandCallsEvaluates)

@@ -42,7 +42,7 @@ inline double testFailing(double, ErrorCode& status)
 }
 
 struct TestPack {
-    PackList functionPacks;
+    FunctionPacks functionPacks;
     Pack pack;
 
     TestPack()
@@ -89,30 +89,23 @@ struct TestPack {
     }
 
     // Declares a user function the way the workspace does: an internal pack of parameter
-    // statements and a body statement, and its name in every pack's table.
+    // statements and a body statement, and its symbol in the table every pack consults.
     Pack& addFunction(std::string_view name, std::initializer_list<const char*> parameters,
                       std::string_view body, bool constant = false)
     {
-        Pack& function = functionPacks.emplace_back();
-        function.kind = constant ? PackKind::kConstant : PackKind::kFunction;
-        function.name = std::string(name);
-        function.isNamed = true;
+        Pack built;
+        built.kind = constant ? PackKind::kConstant : PackKind::kFunction;
+        built.name = std::string(name);
+        built.isNamed = true;
         for (const char* parameter : parameters) {
-            function.expressions.push_back(Expression{parameter, "0", 0.0});
+            built.expressions.push_back(Expression{parameter, "0", 0.0});
         }
-        function.expressions.push_back(Expression{std::string(kResultName), std::string(body), 0});
+        built.expressions.push_back(Expression{std::string(kResultName), std::string(body), 0});
+        Pack& function = functionPacks.push_back(std::move(built));
         TokenKind kind = static_cast<TokenKind>(
             parameters.size() == 0 ? 260 : 264 + static_cast<int>(parameters.size()));
-        insert(pack, name, kind, std::monostate{});
-        for (Pack& other : functionPacks) insert(other, name, kind, std::monostate{});
-        // The new function knows every earlier one.
-        for (const Pack& other : functionPacks) {
-            if (&other == &function) continue;
-            const Symbol* known = pack.symbols.find(other.name);
-            if (known != nullptr && function.symbols.find(other.name) == nullptr) {
-                insert(function, other.name, known->kind, std::monostate{});
-            }
-        }
+        ErrorCode status = ErrorCode::kOk;
+        EXPECT_NE(functionPacks.symbols.insert(name, kind, std::monostate{}, status), nullptr);
         return function;
     }
 };

@@ -27,7 +27,7 @@ protected:
     }
 
     static constexpr double kUntouched = -12345.0;
-    PackList functionPacks_;
+    FunctionPacks functionPacks_;
     double result_ = kUntouched;
 
 private:

@@ -17,7 +17,11 @@ public:
     void write(const Workspace& workspace)
     {
         for (const Pack& pack : workspace.packs) writePack("pack", pack);
-        for (const Pack& pack : workspace.functionPacks) writePack("function", pack);
+        for (const Pack& pack : workspace.functionPacks) {
+            writePack("function", pack);
+            writeMentions(pack);
+        }
+        for (const Symbol& symbol : workspace.functionPacks.symbols) writeSymbol(symbol);
         writeSettings(context().settings);
     }
 
@@ -83,9 +87,23 @@ private:
             number(*value);
         } else if (std::holds_alternative<std::monostate>(symbol.value)) {
             out_ += "none";
+        } else if (const std::uint64_t* serial = std::get_if<std::uint64_t>(&symbol.value)) {
+            out_ += "serial ";
+            integer(static_cast<std::int64_t>(*serial));
         } else {
             out_ += "built-in #";
             integer(static_cast<std::int64_t>(symbol.value.index()));
+        }
+        out_ += '\n';
+    }
+
+    void writeMentions(const Pack& pack)
+    {
+        out_ += "  mentions";
+        for (const Mention& mention : pack.mentions) {
+            out_ += ' ';
+            out_ += mention.name;
+            if (mention.called) out_ += "()";
         }
         out_ += '\n';
     }

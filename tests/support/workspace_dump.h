@@ -16,7 +16,8 @@ enum class DumpDetail {
 };
 
 // Every host pack, then every user function and constant (kind, identity, statements with name,
-// text and value, symbols with name, kind and value, all in list order), then the settings.
+// text and value, symbols with name, kind and value, the names its body mentions, all in list
+// order), the symbols of the user functions and constants, then the settings.
 [[nodiscard]] std::string dumpWorkspace(const Workspace& workspace,
                                         DumpDetail detail = DumpDetail::kEverything);
 

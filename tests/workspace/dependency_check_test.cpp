@@ -13,7 +13,7 @@ namespace zuzizi {
 namespace {
 
 // The internal packs of `declarations`, declared in order.
-PackList declared(const std::vector<const char*>& declarations)
+FunctionPacks declared(const std::vector<const char*>& declarations)
 {
     Workspace workspace;
     for (const char* text : declarations) {
@@ -25,7 +25,7 @@ PackList declared(const std::vector<const char*>& declarations)
             EXPECT_TRUE(constantAsFunction(text, function, status));
         }
         EXPECT_NE(
-            declareUserFunction(workspace.packs, workspace.functionPacks, function, kind, status),
+            declareUserFunction(workspace.functionPacks, function, kind, status),
             nullptr)
             << text;
     }
@@ -33,7 +33,7 @@ PackList declared(const std::vector<const char*>& declarations)
 }
 
 // Runs the cycle check and returns what it printed.
-std::string cycleMessage(const PackList& functionPacks, bool& found, ErrorCode& status)
+std::string cycleMessage(FunctionPacks& functionPacks, bool& found, ErrorCode& status)
 {
     testing::internal::CaptureStdout();
     found = hasFunctionCycle(functionPacks, status);
@@ -72,7 +72,7 @@ TEST(DependencyCheck, CyclesAreReportedAtTheFirstBackwardCall)
     };
     for (const CycleCase& c : cases) {
         SCOPED_TRACE(c.declarations.empty() ? "none" : c.declarations.back());
-        PackList functionPacks = declared(c.declarations);
+        FunctionPacks functionPacks = declared(c.declarations);
         bool found = false;
         ErrorCode status = ErrorCode::kOutOfMemory;
         const std::string printed = cycleMessage(functionPacks, found, status);
@@ -90,7 +90,7 @@ TEST(DependencyCheck, CyclesAreReportedAtTheFirstBackwardCall)
 
 TEST(DependencyCheck, CallersOtherThanItself)
 {
-    const PackList functionPacks =
+    FunctionPacks functionPacks =
         declared({"f(x)=x^2", "h(x)=2*f(x)", "s(x)=s(x)", "k=f(1)", "u(x)=s(x)+s(x)"});
     const std::pair<const char*, int> cases[] = {{"f", 1320}, {"h", 0}, {"s", 1320},
                                                  {"k", 0},    {"u", 0}, {"absent", 0}};
@@ -100,7 +100,7 @@ TEST(DependencyCheck, CallersOtherThanItself)
         EXPECT_EQ(isUsedByOtherFunction(functionPacks, name, status), code != 0);
         EXPECT_EQ(toInt(status), code);
     }
-    const PackList alone = declared({"s(x)=s(x)"});
+    const FunctionPacks alone = declared({"s(x)=s(x)"});
     ErrorCode status = ErrorCode::kOutOfMemory;
     EXPECT_FALSE(isUsedByOtherFunction(alone, "s", status));
     EXPECT_EQ(toInt(status), 0);
@@ -108,7 +108,7 @@ TEST(DependencyCheck, CallersOtherThanItself)
 
 TEST(DependencyCheck, NumbersInPostOrder)
 {
-    const PackList functionPacks = declared({"a(x)=b(x)+c(x)", "b(x)=c(x)", "c(x)=x", "d(x)=a(x)"});
+    const FunctionPacks functionPacks = declared({"a(x)=b(x)+c(x)", "b(x)=c(x)", "c(x)=x", "d(x)=a(x)"});
     DependencyGraph graph;
     buildDependencyGraph(functionPacks, graph);
     collectDependencyEdges(functionPacks, graph);
@@ -124,8 +124,7 @@ TEST(DependencyCheck, NumbersInPostOrder)
     }
 }
 
-// f0 calls f1, ..., the last calls f0 when `closed`; built directly, since declaring so many
-// functions would enter every name into every table.
+// f0 calls f1, ..., the last calls f0 when `closed`, each declared before its callee.
 std::string chainName(int index)
 {
     std::string name = "f";
@@ -133,22 +132,15 @@ std::string chainName(int index)
     return name;
 }
 
-PackList chainOf(int length, bool closed)
+FunctionPacks chainOf(int length, bool closed)
 {
-    PackList functionPacks;
+    FunctionPacks functionPacks;
     for (int i = 0; i < length; ++i) {
-        Pack& pack = functionPacks.emplace_back();
-        pack.kind = PackKind::kFunction;
-        pack.isNamed = true;
-        pack.name = chainName(i);
         std::string callee = i + 1 < length ? chainName(i + 1) : (closed ? "f0" : "");
-        std::string body = callee.empty() ? "1" : callee + "(1)";
-        pack.expressions.push_back(Expression{std::string(kResultName), body, 0.0});
+        std::string declaration = chainName(i) + "(x)=" + (callee.empty() ? "1" : callee + "(1)");
         ErrorCode status = ErrorCode::kOk;
-        if (!callee.empty()) {
-            EXPECT_NE(pack.symbols.insert(callee, TokenKind::UFUNC1, std::monostate{}, status),
-                      nullptr);
-        }
+        EXPECT_NE(declareUserFunction(functionPacks, declaration, PackKind::kFunction, status),
+                  nullptr);
     }
     return functionPacks;
 }
@@ -158,10 +150,12 @@ TEST(DependencyCheck, DeepChainsDoNotExhaustTheStack)
     constexpr int kLength = 10000;
     bool found = true;
     ErrorCode status = ErrorCode::kOutOfMemory;
-    EXPECT_EQ(cycleMessage(chainOf(kLength, false), found, status), "");
+    FunctionPacks open = chainOf(kLength, false);
+    EXPECT_EQ(cycleMessage(open, found, status), "");
     EXPECT_FALSE(found);
     EXPECT_EQ(toInt(status), 0);
-    EXPECT_EQ(cycleMessage(chainOf(kLength, true), found, status), message("f9999", "f0"));
+    FunctionPacks closed = chainOf(kLength, true);
+    EXPECT_EQ(cycleMessage(closed, found, status), message("f9999", "f0"));
     EXPECT_TRUE(found);
     EXPECT_EQ(toInt(status), 781);
 }

@@ -10,6 +10,7 @@
 #include "api/context.h"
 #include "workspace/packs.h"
 #include "workspace/statements.h"
+#include "workspace/user_functions.h"
 #include "zuzizi/zuzizi.h"
 #include "support/pack_contents.h"
 
@@ -59,19 +60,13 @@ protected:
         return *findPack(workspace().packs, 0, name);
     }
 
-    // A user function `name` as its declaration leaves the workspace: its internal pack and its
-    // symbol in every pack, including those whose statements already use the name.
+    // Declares the user function `name`, whose name host statements may already carry.
     static void declareFunctionByHand(const std::string& name)
     {
         ErrorCode status = ErrorCode::kOk;
-        Pack& internal = workspace().functionPacks.emplace_back();
-        internal.kind = PackKind::kFunction;
-        internal.isNamed = true;
-        internal.name = name;
-        internal.symbols.insert(name, TokenKind::UFUNC1, std::monostate{}, status);
-        for (Pack& pack : workspace().packs) {
-            pack.symbols.insert(name, TokenKind::UFUNC1, std::monostate{}, status);
-        }
+        EXPECT_NE(declareUserFunction(workspace().functionPacks, name + "(x)=x",
+                                      PackKind::kFunction, status),
+                  nullptr);
     }
 };
 
@@ -113,7 +108,7 @@ TEST_F(Transfer, InsertDropsDestinationVariables)
     declareFunctionByHand("g");
     ASSERT_EQ(qvInsertPack(0, "S", 0, "D", 1, "", 0), 0);
     EXPECT_EQ(stateOf(destination),
-              (PackState{{{"a", "1"}, {"x", "10"}, {"b", "2"}}, {0.0, 0.0, 0.0}, {"g"}}));
+              (PackState{{{"a", "1"}, {"x", "10"}, {"b", "2"}}, {0.0, 0.0, 0.0}, {}}));
 }
 
 TEST_F(Transfer, CopyTakesSourceStatementsAndVariables)

@@ -1,4 +1,4 @@
-// Packs: creation and its checks, user symbols, re-initialisation, deletion, the busy guard.
+// Packs: their indexes, creation and its checks, re-initialisation, deletion, the busy guard.
 #include "workspace/packs.h"
 
 #include <gtest/gtest.h>
@@ -35,40 +35,72 @@ std::vector<std::string> namesOf(const PackList& list)
     return result;
 }
 
-Pack& addUserFunctionPack(PackList& functionPacks, const std::string& name, TokenKind kind,
-                          bool holdsOwnSymbol)
+void addUserFunctionPack(FunctionPacks& functionPacks, const std::string& name)
 {
-    Pack& pack = functionPacks.emplace_back();
-    pack.kind = kind == TokenKind::UFUNC0 ? PackKind::kConstant : PackKind::kFunction;
+    Pack pack;
+    pack.kind = PackKind::kFunction;
     pack.isNamed = true;
     pack.name = name;
-    ErrorCode status = ErrorCode::kOk;
-    if (holdsOwnSymbol) pack.symbols.insert(name, kind, std::monostate{}, status);
-    pack.symbols.insert("x", TokenKind::VAR, 4.0, status);  // a parameter's variable
-    return pack;
+    functionPacks.push_back(std::move(pack));
 }
 
-TEST(Packs, RegisterUserSymbolsCopiesOwnSymbolsInOrder)
+TEST(Packs, IndexesFollowEveryChangeOfTheList)
 {
-    PackList functionPacks;
-    addUserFunctionPack(functionPacks, "f", TokenKind::UFUNC2, true);
-    addUserFunctionPack(functionPacks, "half", TokenKind::UFUNC1, false);  // not registered yet
-    addUserFunctionPack(functionPacks, "c", TokenKind::UFUNC0, true);
-    Pack pack;
+    PackList packs;
+    FunctionPacks functionPacks;
     ErrorCode status = ErrorCode::kOk;
-    pack.symbols.insert("c", TokenKind::VAR, 3.0, status);  // a name already present is skipped
-    ASSERT_TRUE(registerUserSymbols(functionPacks, pack, status));
-    EXPECT_EQ(symbolsOf(pack),
-              (std::vector<SymbolSummary>{{"c", TokenKind::VAR}, {"f", TokenKind::UFUNC2}}));
-    EXPECT_EQ(std::get<double>(pack.symbols.find("c")->value), 3.0);
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(pack.symbols.find("f")->value));
+    for (const char* name : {"A", "B", ""}) {
+        ASSERT_NE(createPack(packs, functionPacks, 4, name, PackKind::kHost, status), nullptr);
+    }
+    ASSERT_NE(createPack(packs, functionPacks, 0, "F", PackKind::kFunction, status), nullptr);
+    EXPECT_EQ(countPacks(packs, PackKind::kHost), 3u);
+    EXPECT_EQ(countPacks(packs, PackKind::kFunction), 1u);
+    EXPECT_EQ(findPack(packs, 4, "")->name, "");
+    EXPECT_EQ(findPack(packs, 9, "B")->name, "B");  // the handle of a named pack is not consulted
+    EXPECT_EQ(findPack(packs, 5, ""), nullptr);
+    deletePack(packs, *findPack(packs, 0, "B"));
+    deletePack(packs, *findPack(packs, 4, ""));
+    EXPECT_EQ(findPack(packs, 0, "B"), nullptr);
+    EXPECT_EQ(findPack(packs, 4, ""), nullptr);
+    EXPECT_EQ(countPacks(packs, PackKind::kHost), 1u);
+    // The identities are free again, and the survivors keep their order.
+    ASSERT_NE(createPack(packs, functionPacks, 4, "", PackKind::kHost, status), nullptr);
+    ASSERT_NE(createPack(packs, functionPacks, 0, "B", PackKind::kHost, status), nullptr);
+    EXPECT_EQ(namesOf(packs), (std::vector<std::string>{"A", "F", "#4", "B"}));
+    packs.clear();
+    EXPECT_EQ(findPack(packs, 0, "A"), nullptr);
+    EXPECT_EQ(countPacks(packs, PackKind::kHost), 0u);
+}
+
+TEST(Packs, StatementIndexFollowsEveryChangeOfTheList)
+{
+    Pack pack;
+    pack.expressions.push_back(Expression{"a", "1", 0});
+    pack.expressions.push_back(Expression{"b", "2", 0});
+    Pack other;
+    other.expressions.push_back(Expression{"c", "3", 0});
+    other.expressions.push_back(Expression{"d", "4", 0});
+    pack.expressions.splice(other.expressions);
+    EXPECT_TRUE(other.expressions.empty());
+    EXPECT_EQ(findExpression(other, "c"), nullptr);
+    ASSERT_NE(findExpression(pack, "d"), nullptr);
+    EXPECT_EQ(findExpression(pack, "d")->text, "4");
+    EXPECT_EQ(statementPosition(pack, "c"), 3u);
+    pack.expressions.erase(pack.expressions.find("b"));
+    pack.expressions.pop_back();
+    EXPECT_EQ(findExpression(pack, "b"), nullptr);
+    EXPECT_EQ(findExpression(pack, "d"), nullptr);
+    EXPECT_EQ(statementPosition(pack, "c"), 2u);
+    pack.expressions.swap(other.expressions);
+    EXPECT_EQ(findExpression(other, "a")->text, "1");
+    EXPECT_EQ(findExpression(pack, "a"), nullptr);
 }
 
 TEST(Packs, CreateChecksIdentityThenName)
 {
     PackList packs;
-    PackList functionPacks;
-    addUserFunctionPack(functionPacks, "f", TokenKind::UFUNC1, true);
+    FunctionPacks functionPacks;
+    addUserFunctionPack(functionPacks, "f");
     struct Case {
         std::string name;
         std::int32_t handle;
@@ -88,41 +120,40 @@ TEST(Packs, CreateChecksIdentityThenName)
         EXPECT_EQ(pack != nullptr, c.status == 0);
     }
     EXPECT_EQ(namesOf(packs), (std::vector<std::string>{"A", "a", "#5"}));
-    EXPECT_EQ(symbolsOf(packs.front()), (std::vector<SymbolSummary>{{"f", TokenKind::UFUNC1}}));
+    EXPECT_TRUE(symbolsOf(packs.front()).empty());
 }
 
 TEST(Packs, InitKeepsGivenIdentityOrLeavesPackOnRefusal)
 {
-    PackList functionPacks;
-    addUserFunctionPack(functionPacks, "f", TokenKind::UFUNC1, true);
+    FunctionPacks functionPacks;
     Pack pack;
     ErrorCode status = ErrorCode::kOk;
-    ASSERT_TRUE(initPack(pack, functionPacks, 3, "P", PackKind::kHost, true, status));
+    ASSERT_TRUE(initPack(pack, 3, "P", PackKind::kHost, true, status));
     ASSERT_NE(addExpression(pack, functionPacks, "a", "1", status), nullptr);
-    EXPECT_FALSE(initPack(pack, functionPacks, 3, "1P", PackKind::kConstant, true, status));
+    EXPECT_FALSE(initPack(pack, 3, "1P", PackKind::kConstant, true, status));
     EXPECT_EQ(toInt(status), 18);
     EXPECT_EQ(pack.name, "P");
     EXPECT_EQ(statementCount(pack), 1u);
 
-    ASSERT_TRUE(initPack(pack, functionPacks, 3, "E", PackKind::kConstant, false, status));
+    ASSERT_TRUE(initPack(pack, 3, "E", PackKind::kConstant, false, status));
     EXPECT_TRUE(pack.isNamed);
     EXPECT_EQ(pack.name, "E");
     EXPECT_EQ(pack.kind, PackKind::kConstant);
     EXPECT_EQ(statementCount(pack), 0u);
-    EXPECT_EQ(symbolsOf(pack), (std::vector<SymbolSummary>{{"f", TokenKind::UFUNC1}}));
+    EXPECT_EQ(findExpression(pack, "a"), nullptr);
 
     Pack scratch;
-    ASSERT_TRUE(makeScratchPack(scratch, functionPacks, PackKind::kFunction, status));
+    ASSERT_TRUE(makeScratchPack(scratch, PackKind::kFunction, status));
     EXPECT_FALSE(scratch.isNamed);
     EXPECT_EQ(scratch.handle, -1);
     EXPECT_EQ(scratch.kind, PackKind::kFunction);
-    EXPECT_EQ(symbolsOf(scratch), (std::vector<SymbolSummary>{{"f", TokenKind::UFUNC1}}));
+    EXPECT_TRUE(symbolsOf(scratch).empty());
 }
 
 TEST(Packs, DeleteKeepsTheOthersInOrder)
 {
     PackList packs;
-    PackList functionPacks;
+    FunctionPacks functionPacks;
     ErrorCode status = ErrorCode::kOk;
     for (const char* name : {"A", "B", "C"}) {
         ASSERT_NE(createPack(packs, functionPacks, 0, name, PackKind::kHost, status), nullptr);
@@ -132,8 +163,7 @@ TEST(Packs, DeleteKeepsTheOthersInOrder)
     deletePack(packs, *findPack(packs, 0, "B"));
     ASSERT_NE(createPack(packs, functionPacks, 0, "D", PackKind::kHost, status), nullptr);
     EXPECT_EQ(namesOf(packs), (std::vector<std::string>{"A", "C", "D"}));
-    packs.front().kind = PackKind::kFunction;
-    EXPECT_EQ(countPacks(packs, PackKind::kHost), 2u);
+    EXPECT_EQ(countPacks(packs, PackKind::kHost), 3u);
 }
 
 // While an evaluation owns the workspace every export of packs and statements refuses at once.

@@ -9,6 +9,7 @@
 
 #include "api/context.h"
 #include "workspace/packs.h"
+#include "workspace/user_functions.h"
 #include "support/pack_contents.h"
 
 namespace zuzizi {
@@ -175,7 +176,7 @@ struct ParseCase {
 
 TEST(StatementText, ParseIntoPack)
 {
-    PackList functionPacks;
+    FunctionPacks functionPacks;
     functionPacks.push_back(userFunctionPack("f", TokenKind::UFUNC1));
     const ParseCase cases[] = {
         {"a = 1 ;\n b = a*2", 0, {{"a", "1"}, {"b", "a*2"}}},
@@ -208,7 +209,7 @@ TEST(StatementText, ParseIntoPack)
 
 TEST(StatementText, FailedParseRemovesWhatItAppended)
 {
-    PackList functionPacks;
+    FunctionPacks functionPacks;
     Pack pack;
     ErrorCode status = ErrorCode::kOk;
     ASSERT_NE(addExpression(pack, functionPacks, "q", "7", status), nullptr);
@@ -219,7 +220,7 @@ TEST(StatementText, FailedParseRemovesWhatItAppended)
 
 TEST(Statements, PositionsAndCount)
 {
-    PackList functionPacks;
+    FunctionPacks functionPacks;
     Pack pack;
     ErrorCode status = ErrorCode::kOk;
     ASSERT_TRUE(parseStatementText(pack, functionPacks, "a=1;b=2;c=3", status));
@@ -231,22 +232,30 @@ TEST(Statements, PositionsAndCount)
     EXPECT_EQ(statementAt(pack, 4), nullptr);
 }
 
-// A statement's own variable leaves with it; a user function's symbol of the same name (the
-// function was declared after the statement) stays.
+// A statement's own variable leaves with it. A user function of the same name, declared while the
+// variable existed, stays unseen by the pack until it is declared anew.
 TEST(Statements, DeleteRemovesOnlyTheVariable)
 {
-    PackList functionPacks;
+    FunctionPacks functionPacks;
     Pack pack;
     ErrorCode status = ErrorCode::kOk;
     ASSERT_TRUE(parseStatementText(pack, functionPacks, "f=1;v=2;w=3", status));
-    pack.symbols.insert("f", TokenKind::UFUNC1, std::monostate{}, status);
+    pack.symbols.insert("f", TokenKind::VAR, 1.0, status);
     pack.symbols.insert("v", TokenKind::VAR, 2.0, status);
-    EXPECT_TRUE(deleteExpression(pack, "f"));
-    EXPECT_TRUE(deleteExpression(pack, "v"));
-    EXPECT_FALSE(deleteExpression(pack, "v"));
-    EXPECT_NE(pack.symbols.find("f"), nullptr);
+    ASSERT_NE(declareUserFunction(functionPacks, "f(x)=x", PackKind::kFunction, status), nullptr);
+    EXPECT_TRUE(deleteExpression(pack, functionPacks, "f"));
+    EXPECT_TRUE(deleteExpression(pack, functionPacks, "v"));
+    EXPECT_FALSE(deleteExpression(pack, functionPacks, "v"));
     EXPECT_EQ(pack.symbols.find("v"), nullptr);
     EXPECT_EQ(statementsOf(pack), (NamedTexts{{"w", "3"}}));
+    Symbol* hole = nullptr;
+    EXPECT_EQ(functionPacks.resolve(pack, "f", hole), nullptr);
+    EXPECT_NE(hole, nullptr);
+    ASSERT_TRUE(deleteUserFunction(functionPacks, "f", status));
+    ASSERT_NE(declareUserFunction(functionPacks, "f(x)=x", PackKind::kFunction, status), nullptr);
+    const Symbol* seen = functionPacks.resolve(pack, "f", hole);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->kind, TokenKind::UFUNC1);
 }
 
 class HostStatements : public ::testing::Test {
@@ -284,11 +293,12 @@ TEST_F(HostStatements, InitialValueRefusedForUserFunctionSymbol)
         createPack(workspace().packs, workspace().functionPacks, 0, "P", PackKind::kHost, status);
     ASSERT_NE(pack, nullptr);
     ASSERT_TRUE(addStatements(workspace(), 0, "P", "f=1", status));
-    pack->symbols.insert("f", TokenKind::UFUNC1, std::monostate{}, status);
+    ASSERT_NE(declareUserFunction(workspace().functionPacks, "f(x)=x", PackKind::kFunction, status),
+              nullptr);
     EXPECT_FALSE(setInitialValue(workspace(), 0, "P", "f", 5.0, status));
     EXPECT_EQ(toInt(status), 769);
     EXPECT_EQ(findExpression(*pack, "f")->value, 0.0);
-    EXPECT_EQ(pack->symbols.find("f")->kind, TokenKind::UFUNC1);
+    EXPECT_EQ(pack->symbols.find("f"), nullptr);
 }
 
 }  // namespace

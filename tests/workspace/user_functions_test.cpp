@@ -39,6 +39,11 @@ Snapshot snapshotOf(const Workspace& workspace)
     };
     for (const Pack& pack : workspace.packs) add("host", pack);
     for (const Pack& pack : workspace.functionPacks) add("internal", pack);
+    std::string users = "users:";
+    for (const Symbol& symbol : workspace.functionPacks.symbols) {
+        users += " " + symbol.name + "/" + std::to_string(static_cast<int>(symbol.kind));
+    }
+    lines.push_back(users);
     return lines;
 }
 
@@ -50,11 +55,11 @@ protected:
         if (kind == PackKind::kConstant) {
             std::string function;
             if (!constantAsFunction(text, function, status)) return status;
-            (void)declareUserFunction(workspace.packs, workspace.functionPacks, function, kind,
+            (void)declareUserFunction(workspace.functionPacks, function, kind,
                                       status);
             return status;
         }
-        (void)declareUserFunction(workspace.packs, workspace.functionPacks, text, kind, status);
+        (void)declareUserFunction(workspace.functionPacks, text, kind, status);
         return status;
     }
 
@@ -69,9 +74,11 @@ protected:
 
     Pack* internal(std::string_view name) { return findPack(workspace.functionPacks, 0, name); }
 
-    static int kindIn(const Pack& pack, std::string_view name)
+    // The kind of what `name` is in `pack` once the built-ins are ruled out, or 0.
+    int kindIn(const Pack& pack, std::string_view name) const
     {
-        const Symbol* symbol = pack.symbols.find(name);
+        Symbol* hole = nullptr;
+        const Symbol* symbol = workspace.functionPacks.resolve(pack, name, hole);
         return symbol != nullptr ? static_cast<int>(symbol->kind) : 0;
     }
 
@@ -201,7 +208,7 @@ TEST_F(UserFunctions, VariableOfTheSameNameStaysAVariable)
     ASSERT_NE(pack.symbols.insert("v", TokenKind::VAR, 4.0, status), nullptr);
     ASSERT_EQ(toInt(declare("v(x)=x")), 0);
     EXPECT_EQ(kindIn(pack, "v"), 258);
-    ASSERT_TRUE(deleteUserFunction(workspace.packs, workspace.functionPacks, "v", status));
+    ASSERT_TRUE(deleteUserFunction(workspace.functionPacks, "v", status));
     EXPECT_EQ(kindIn(pack, "v"), 258);
     EXPECT_EQ(std::get<double>(pack.symbols.find("v")->value), 4.0);
 }
@@ -274,16 +281,16 @@ TEST_F(UserFunctions, DeleteRemovesEverySymbolUnlessCalled)
     // Every deletion runs the cycle check for its message: s calls itself until it is deleted.
     testing::internal::CaptureStdout();
     Snapshot before = snapshotOf(workspace);
-    EXPECT_FALSE(deleteUserFunction(workspace.packs, workspace.functionPacks, "f", status));
+    EXPECT_FALSE(deleteUserFunction(workspace.functionPacks, "f", status));
     EXPECT_EQ(toInt(status), 1320);
     EXPECT_EQ(snapshotOf(workspace), before);
-    EXPECT_FALSE(deleteUserFunction(workspace.packs, workspace.functionPacks, "zz", status));
+    EXPECT_FALSE(deleteUserFunction(workspace.functionPacks, "zz", status));
     EXPECT_EQ(toInt(status), 257);
     EXPECT_EQ(snapshotOf(workspace), before);
     // A function that calls only itself is not used by another one.
-    EXPECT_TRUE(deleteUserFunction(workspace.packs, workspace.functionPacks, "s", status));
-    EXPECT_TRUE(deleteUserFunction(workspace.packs, workspace.functionPacks, "h", status));
-    EXPECT_TRUE(deleteUserFunction(workspace.packs, workspace.functionPacks, "f", status));
+    EXPECT_TRUE(deleteUserFunction(workspace.functionPacks, "s", status));
+    EXPECT_TRUE(deleteUserFunction(workspace.functionPacks, "h", status));
+    EXPECT_TRUE(deleteUserFunction(workspace.functionPacks, "f", status));
     const std::string message = "\n** CICLO INFINITO: s y s\n";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), message + message + message);
     EXPECT_TRUE(workspace.functionPacks.empty());
@@ -297,7 +304,7 @@ TEST_F(UserFunctions, DeleteAllOfOneKind)
     ASSERT_EQ(toInt(declare("k=3", PackKind::kConstant)), 0);
     ASSERT_EQ(toInt(declare("g()=k")), 0);
     ASSERT_EQ(toInt(declare("m=4", PackKind::kConstant)), 0);
-    deleteAllUserFunctions(workspace.packs, workspace.functionPacks, PackKind::kConstant);
+    deleteAllUserFunctions(workspace.functionPacks, PackKind::kConstant);
     ASSERT_EQ(workspace.functionPacks.size(), 2u);
     for (const Pack* remaining : {&pack, internal("f"), internal("g")}) {
         EXPECT_EQ(kindIn(*remaining, "k"), 0);
@@ -305,7 +312,7 @@ TEST_F(UserFunctions, DeleteAllOfOneKind)
         EXPECT_EQ(kindIn(*remaining, "f"), 265);
         EXPECT_EQ(kindIn(*remaining, "g"), 260);
     }
-    deleteAllUserFunctions(workspace.packs, workspace.functionPacks, PackKind::kFunction);
+    deleteAllUserFunctions(workspace.functionPacks, PackKind::kFunction);
     EXPECT_TRUE(workspace.functionPacks.empty());
     EXPECT_TRUE(pack.symbols.empty());
 }

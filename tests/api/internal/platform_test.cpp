@@ -57,8 +57,11 @@ TEST(Platform, ShutDownFromAnotherThreadReleasesNothing)
 TEST(Platform, ShutDownReleasesEverythingAndStartUpBuildsAnew)
 {
     LibraryContext& ctx = context();
-    ctx.workspace->packs.emplace_back();
-    ctx.workspace->functionPacks.emplace_back();
+    ctx.workspace->packs.push_back(Pack{});
+    Pack function;
+    function.name.push_back('f');
+    function.isNamed = true;
+    ctx.workspace->functionPacks.push_back(std::move(function));
     shutDown();
     EXPECT_EQ(ctx.instanceCount, 0);
     EXPECT_EQ(ctx.workspace, nullptr);

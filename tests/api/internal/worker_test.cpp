@@ -36,9 +36,10 @@ TEST(Worker, RequestNamesAreCopiedOrMarkedTooLong)
 TEST(Worker, EvaluateRequestChecksPackThenStatement)
 {
     Workspace workspace;
-    Pack& pack = workspace.packs.emplace_back();
-    pack.handle = 3;
-    pack.expressions.push_back(Expression{"a", "2", 0});
+    Pack built;
+    built.handle = 3;
+    built.expressions.push_back(Expression{"a", "2", 0});
+    Pack& pack = workspace.packs.push_back(std::move(built));
     const std::string tooLong(129, 'a');
     const struct {
         std::int32_t handle;
@@ -74,9 +75,10 @@ void report(int32_t status)
 TEST(Worker, ShutDownWaitsForTheRunningWorker)
 {
     LibraryContext& ctx = context();
-    Pack& pack = ctx.workspace->packs.emplace_back();
-    pack.name = std::string("slow");
-    pack.isNamed = true;
+    Pack built;
+    built.name = std::string("slow");
+    built.isNamed = true;
+    Pack& pack = ctx.workspace->packs.push_back(std::move(built));
     std::string sum = "1";
     for (int i = 0; i < 200000; ++i) sum += "+1";
     for (int i = 0; i < 10; ++i) {

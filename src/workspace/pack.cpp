@@ -1,0 +1,232 @@
+// Packs and their statements: the name indexes that keep every lookup in constant time.
+#include "workspace/pack.h"
+
+#include <iterator>
+
+namespace zuzizi {
+
+// --- StatementList -------------------------------------------------------------------------------
+
+StatementList::iterator StatementList::find(std::string_view name) noexcept
+{
+    auto found = index_.find(name);
+    return found == index_.end() ? statements_.end() : found->second;
+}
+
+StatementList::const_iterator StatementList::find(std::string_view name) const noexcept
+{
+    auto found = index_.find(name);
+    return found == index_.end() ? statements_.cend() : const_iterator(found->second);
+}
+
+Expression& StatementList::push_back(Expression statement)
+{
+    statements_.push_back(std::move(statement));
+    auto last = std::prev(statements_.end());
+    try {
+        index_.emplace(std::string_view(last->name), last);
+    } catch (...) {
+        statements_.pop_back();
+        throw;
+    }
+    return *last;
+}
+
+StatementList::iterator StatementList::erase(iterator statement) noexcept
+{
+    auto found = index_.find(statement->name);
+    if (found != index_.end() && found->second == statement) index_.erase(found);
+    return statements_.erase(statement);
+}
+
+void StatementList::clear() noexcept
+{
+    index_.clear();
+    statements_.clear();
+}
+
+void StatementList::splice(StatementList& other)
+{
+    const bool wasEmpty = index_.empty();
+    // A failed insertion takes the keys inserted so far back out; an index that was empty also
+    // gives back the buckets it gained, so that nothing stays allocated.
+    auto first = other.statements_.begin();
+    for (auto it = first; it != other.statements_.end(); ++it) {
+        try {
+            if (it == first) index_.reserve(index_.size() + other.size());
+            index_.emplace(std::string_view(it->name), it);
+        } catch (...) {
+            for (auto undo = first; undo != it; ++undo) index_.erase(undo->name);
+            if (wasEmpty) decltype(index_)().swap(index_);
+            throw;
+        }
+    }
+    statements_.splice(statements_.end(), other.statements_);
+    other.index_.clear();
+}
+
+// --- PackList ------------------------------------------------------------------------------------
+
+Pack* PackList::find(std::int32_t packHandle, std::string_view packName) const noexcept
+{
+    if (packName.empty()) {
+        auto found = handles_.find(packHandle);
+        return found == handles_.end() ? nullptr : &*found->second;
+    }
+    auto found = named_.find(packName);
+    return found == named_.end() ? nullptr : &*found->second;
+}
+
+Pack& PackList::push_back(Pack pack)
+{
+    packs_.push_back(std::move(pack));
+    auto last = std::prev(packs_.end());
+    try {
+        if (last->isNamed) {
+            named_.emplace(std::string_view(last->name), last);
+        } else {
+            handles_.emplace(last->handle, last);
+        }
+    } catch (...) {
+        packs_.pop_back();
+        throw;
+    }
+    ++kindCounts_[static_cast<std::size_t>(last->kind) % kindCounts_.size()];
+    return *last;
+}
+
+void PackList::unindex(const Pack& pack) noexcept
+{
+    if (pack.isNamed) {
+        named_.erase(std::string_view(pack.name));
+    } else {
+        handles_.erase(pack.handle);
+    }
+    --kindCounts_[static_cast<std::size_t>(pack.kind) % kindCounts_.size()];
+}
+
+void PackList::erase(const Pack& pack) noexcept
+{
+    Pack* indexed = find(pack.handle, pack.isNamed ? std::string_view(pack.name) : "");
+    if (indexed != &pack) return;
+    auto node = pack.isNamed ? named_.find(std::string_view(pack.name))->second
+                             : handles_.find(pack.handle)->second;
+    unindex(pack);
+    packs_.erase(node);
+}
+
+void PackList::clear() noexcept
+{
+    named_.clear();
+    handles_.clear();
+    packs_.clear();
+    kindCounts_.fill(0);
+}
+
+std::size_t PackList::count(PackKind kind) const noexcept
+{
+    return kindCounts_[static_cast<std::size_t>(kind) % kindCounts_.size()];
+}
+
+// --- FunctionPacks -------------------------------------------------------------------------------
+
+void FunctionPacks::clear() noexcept
+{
+    calls = CallGraph{};
+    symbols.clear();
+    statementNames_.clear();
+    PackList::clear();
+}
+
+std::uint64_t FunctionPacks::recordDeclaration(std::string_view name)
+{
+    // The log serves the packs that check their statement names against later declarations; past
+    // a bound it is dropped, and those packs check every statement once instead.
+    if (declaredNames_.size() > 1024 + 2 * size()) {
+        declaredBase_ += declaredNames_.size();
+        declaredNames_.clear();
+    }
+    declaredNames_.emplace_back(name);
+    return generation();
+}
+
+void FunctionPacks::forgetLatestDeclaration() noexcept
+{
+    if (!declaredNames_.empty()) declaredNames_.pop_back();
+}
+
+void FunctionPacks::releaseDeclarationsIfEmpty() noexcept
+{
+    if (!empty()) return;
+    declaredBase_ += declaredNames_.size();
+    std::vector<std::string>().swap(declaredNames_);
+}
+
+bool FunctionPacks::declaredSince(std::uint64_t generation,
+                                  std::span<const std::string>& names) const noexcept
+{
+    if (generation < declaredBase_) return false;
+    std::size_t first = static_cast<std::size_t>(generation - declaredBase_);
+    if (first > declaredNames_.size()) first = declaredNames_.size();
+    names = std::span<const std::string>(declaredNames_).subspan(first);
+    return true;
+}
+
+void FunctionPacks::addStatementNames(const Pack& pack)
+{
+    auto added = pack.expressions.begin();
+    try {
+        for (; added != pack.expressions.end(); ++added) ++statementNames_[added->name];
+    } catch (...) {
+        for (auto undo = pack.expressions.begin(); undo != added; ++undo) dropStatementName(*undo);
+        throw;
+    }
+}
+
+void FunctionPacks::removeStatementNames(const Pack& pack) noexcept
+{
+    for (const Expression& statement : pack.expressions) dropStatementName(statement);
+}
+
+void FunctionPacks::dropStatementName(const Expression& statement) noexcept
+{
+    auto found = statementNames_.find(statement.name);
+    if (found != statementNames_.end() && --found->second == 0) statementNames_.erase(found);
+}
+
+bool FunctionPacks::isStatementName(std::string_view name) const noexcept
+{
+    return statementNames_.find(name) != statementNames_.end();
+}
+
+Symbol* FunctionPacks::resolve(const SymbolTable& table, std::string_view name,
+                               Symbol*& hole) const noexcept
+{
+    hole = nullptr;
+    Symbol* own = table.find(name);
+    if (own != nullptr && own->kind != TokenKind::HIDDEN) return own;
+    Symbol* user = symbols.find(name);
+    if (own != nullptr) {
+        hole = own;
+        const Pack* function = find(0, name);
+        const std::uint64_t* serial = std::get_if<std::uint64_t>(&own->value);
+        // A HIDDEN symbol left by an earlier declaration of the name hides nothing.
+        if (function != nullptr && serial != nullptr && function->serial == *serial) return nullptr;
+    }
+    return user;
+}
+
+void FunctionPacks::dropVariable(Pack& pack, Symbol& symbol) const noexcept
+{
+    if (const Pack* function = find(0, symbol.name)) {
+        symbol.kind = TokenKind::HIDDEN;
+        symbol.value = function->serial;
+        pack.symbols.markChanged();
+        return;
+    }
+    ErrorCode ignored = ErrorCode::kOk;
+    // remove() reads the name before it releases the symbol that holds it.
+    (void)pack.symbols.remove(symbol.name, ignored);
+}
+
+}  // namespace zuzizi
