@@ -97,8 +97,8 @@ void zuzizi_RepeatedDirect(benchmark::State& state)
     if (qvAddExpression(0, "direct", packText().c_str()) != 0) state.SkipWithError("add failed");
     zuzizi::ErrorCode status = zuzizi::ErrorCode::kOk;
     for (auto _ : state) {
-        if (!zuzizi::evaluateToStatement(*zuzizi::context().workspace, 0, "direct",
-                                         lastName(), status)) {
+        if (!zuzizi::evaluateToStatement(*zuzizi::context().workspace, 0, "direct", lastName(),
+                                         status)) {
             state.SkipWithError("evaluation failed");
             break;
         }
@@ -236,8 +236,7 @@ int main(int argc, char** argv)
                "<= 1.0x");
     printRatio(reporter, "repeated without the worker", "zuzizi_RepeatedDirect",
                "muparser_Repeated", "<= 1.0x");
-    printRatio(reporter, "sweep, vs muparser Eval", "zuzizi_Sweep", "muparser_Repeated",
-               "<= 2.0x");
+    printRatio(reporter, "sweep, vs muparser Eval", "zuzizi_Sweep", "muparser_Repeated", "<= 2.0x");
     printRatio(reporter, "integrand, vs native loop", "zuzizi_Integral", "native_Integral",
                "<= 10x");
     benchmark::Shutdown();

@@ -31,11 +31,11 @@ namespace {
 
 constexpr std::int32_t kPackHandles[] = {1, 2, 3};
 const char* const kNames[] = {"a", "b", "c", "x", "y", "w", "z2", "q_", "u"};
-const char* const kNumbers[] = {"0",    "1",   "2",     "0.5", "3.25", "10",  "1E3",
-                                "2E-3", "E2",  "1E400", "7",   ".5",   "1.5", "100000",
-                                "0.1",  "65",  "1E15",  "4.5", "3",    "1E-5"};
-const char* const kFunctions1[] = {"sin", "cos", "exp", "ln", "sqrt", "abs", "gamma", "int",
-                                   "frac", "sgn", "atanh", "Si"};
+const char* const kNumbers[] = {"0",    "1",  "2",     "0.5", "3.25", "10",  "1E3",
+                                "2E-3", "E2", "1E400", "7",   ".5",   "1.5", "100000",
+                                "0.1",  "65", "1E15",  "4.5", "3",    "1E-5"};
+const char* const kFunctions1[] = {"sin",   "cos", "exp",  "ln",  "sqrt",  "abs",
+                                   "gamma", "int", "frac", "sgn", "atanh", "Si"};
 const char* const kFunctions2[] = {"atan2", "max", "min", "mod", "log", "beta", "nthroot"};
 const char* const kFunctionsRealInt[] = {"besselj", "round", "En"};
 const char* const kFunctions3[] = {"betai"};
@@ -102,8 +102,8 @@ public:
             case 16:
                 return "rand(" + arguments(depth, 2) + ")";
             case 17:
-                return expression(depth + 1) + kStray[data_.ConsumeIntegralInRange<std::size_t>(
-                                                   0, sizeof kStray - 2)];
+                return expression(depth + 1) +
+                       kStray[data_.ConsumeIntegralInRange<std::size_t>(0, sizeof kStray - 2)];
             case 18:
                 return std::string(pick(kNumbers)) + pick(kNames);
             default:
@@ -166,9 +166,10 @@ public:
 
     double number()
     {
-        static const double kValues[] = {0.0,  -0.0, 1.0,   -1.0,  0.5,    1.0 / 3.0,
-                                         1e15, 1e-5, 1e300, 1e308, 123.456, -2.5e-7,
-                                         7.0,  1.7976931348623157e308,     5e-324};
+        static const double kValues[] = {
+            0.0,   -0.0,  1.0,   -1.0,    0.5,     1.0 / 3.0, 1e15,
+            1e-5,  1e300, 1e308, 123.456, -2.5e-7, 7.0,       1.7976931348623157e308,
+            5e-324};
         if (data_.ConsumeBool()) return pick(kValues);
         return std::bit_cast<double>(data_.ConsumeIntegral<std::uint64_t>());
     }

@@ -30,42 +30,35 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
 
-// The literal's digits as an integer D and the count k of digits after the point, when D is below
-// 2^53 and k at most 22: D and 10^k are then exact doubles, so the one correctly rounded division
-// D / 10^k is the nearest double to the literal, which is what from_chars gives too.
-bool readShortLiteral(std::string_view digits, double& literal) noexcept
-{
-    std::uint64_t mantissa = 0;
-    std::size_t decimals = 0;
-    bool afterPoint = false;
-    for (char c : digits) {
-        if (c == '.') {
-            afterPoint = true;
-            continue;
-        }
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-        if (mantissa >= kExactIntegers) return false;
-        decimals += afterPoint ? 1 : 0;
-    }
-    if (decimals >= std::size(kExactPowersOfTen)) return false;
-    literal = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
-    return true;
-}
-
-// A run of digits and points at `index` that the lexer reads as one number without error.
+// A run of digits and points at `index` that the lexer reads as one number without error. When
+// its digits form an integer D below 2^53 with k at most 22 digits after the point, D and 10^k are
+// exact doubles, so the one correctly rounded division D / 10^k is the nearest double to the
+// literal, which is what from_chars gives too; other literals go through from_chars.
 bool readLiteral(std::string_view text, std::size_t& index, double& literal) noexcept
 {
     std::size_t start = index;
     std::size_t points = 0;
+    std::size_t decimals = 0;
+    std::uint64_t mantissa = 0;
+    bool exact = true;
     bool digits = false;
-    while (index < text.size() && isLiteralCharacter(text[index])) {
-        points += text[index] == '.' ? 1 : 0;
-        digits = digits || text[index] != '.';
-        ++index;
+    for (; index < text.size() && isLiteralCharacter(text[index]); ++index) {
+        char c = text[index];
+        if (c == '.') {
+            ++points;
+            continue;
+        }
+        digits = true;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        exact = exact && mantissa < kExactIntegers;
+        decimals += points;
     }
     std::size_t length = index - start;
     if (length == 0 || length > kMaxLiteralLength || points > 1) return false;
-    if (digits && readShortLiteral(text.substr(start, length), literal)) return true;
+    if (digits && exact && decimals < std::size(kExactPowersOfTen)) {
+        literal = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+        return true;
+    }
     const char* last = text.data() + index;
     auto [stop, error] = std::from_chars(text.data() + start, last, literal);
     return error == std::errc() && stop == last;
@@ -100,8 +93,8 @@ public:
         // The lexer changes the table only to make a variable: a new symbol, or a hidden one
         // turned back into a variable in place.
         if (symbols.version() != version &&
-            !noteCreated(ctx, value.symbol, symbols.size() > size ? Opcode::kCreate
-                                                                  : Opcode::kRevive)) {
+            !noteCreated(ctx, value.symbol,
+                         symbols.size() > size ? Opcode::kCreate : Opcode::kRevive)) {
             return kLexicalError;
         }
         return code;
@@ -353,8 +346,8 @@ private:
     {
         std::vector<Instruction>& code = program_.code;
         depth_ -= 1;
-        if (code.empty() || (code.back().op != Opcode::kAssign &&
-                             code.back().op != Opcode::kAssignCreated)) {
+        if (code.empty() ||
+            (code.back().op != Opcode::kAssign && code.back().op != Opcode::kAssignCreated)) {
             return emit(ctx, Instruction{Opcode::kDrop}, 0);
         }
         Instruction& assign = code.back();

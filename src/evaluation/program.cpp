@@ -122,7 +122,8 @@ ErrorCode binaryStep(Opcode op, double a, double b, double& result) noexcept
     }
 }
 
-ErrorCode callInstruction(const Instruction& in, double*& top, FunctionPacks& functionPacks) noexcept
+ErrorCode callInstruction(const Instruction& in, double*& top,
+                          FunctionPacks& functionPacks) noexcept
 {
     const Symbol& symbol = *in.symbol;
     switch (in.op) {
@@ -191,8 +192,9 @@ Program* findProgram(ProgramCache& cache, std::string_view target) noexcept
 Program* keep(ProgramCache& cache, std::unique_ptr<Program> fresh, std::unique_ptr<Program>& spare)
 {
     auto& programs = cache.programs;
-    auto stale = std::find_if(programs.begin(), programs.end(),
-                              [&](const auto& program) { return program->target == fresh->target; });
+    auto stale = std::find_if(programs.begin(), programs.end(), [&](const auto& program) {
+        return program->target == fresh->target;
+    });
     if (stale != programs.end()) {
         if ((*stale)->running > 0) {
             spare = std::move(fresh);
@@ -214,8 +216,7 @@ Program* keep(ProgramCache& cache, std::unique_ptr<Program> fresh, std::unique_p
 
 }  // namespace
 
-bool programMatches(Program& program, const Pack& pack,
-                    const FunctionPacks& functionPacks) noexcept
+bool programMatches(Program& program, const Pack& pack, const FunctionPacks& functionPacks) noexcept
 {
     if (pack.symbols.version() != program.symbolsVersion ||
         functionPacks.symbols.version() != program.functionsVersion) {
@@ -223,6 +224,7 @@ bool programMatches(Program& program, const Pack& pack,
     }
     auto current = pack.expressions.begin();
     std::string_view text = program.text;
+    // The address of a record can be reused by a new statement: the name is compared too.
     for (const CompiledStatement& compiled : program.statements) {
         if (current == pack.expressions.end() || &*current != compiled.statement) return false;
         std::size_t nameLength = compiled.textStart - compiled.nameStart - 1;
@@ -242,7 +244,8 @@ bool programMatches(Program& program, const Pack& pack,
     return true;
 }
 
-bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks, ErrorCode& status) noexcept
+bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
+                ErrorCode& status) noexcept
 {
     Scratch<double, kFrameStack> stackStorage;
     Scratch<Symbol*, kFrameCreated> createdStorage;

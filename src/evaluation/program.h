@@ -26,12 +26,12 @@ namespace zuzizi {
 
 // ORDER: one per Reduction of the grammar, then the steps of the lexer and of data slots.
 enum class Opcode : std::uint8_t {
-    kNumber,      // push the literal
-    kSlot,        // push the value of a data slot, or fail with its status
-    kConstant,    // push the symbol's value, checked
-    kVariable,    // push the variable's value, checked
-    kCreated,     // push the value of a variable this program created, checked
-    kAssign,      // store into the symbol and its statement, keep the value
+    kNumber,    // push the literal
+    kSlot,      // push the value of a data slot, or fail with its status
+    kConstant,  // push the symbol's value, checked
+    kVariable,  // push the variable's value, checked
+    kCreated,   // push the value of a variable this program created, checked
+    kAssign,    // store into the symbol and its statement, keep the value
     kAssignCreated,
     kUserFunction,  // call with `count` arguments
     kBuiltIn1,
@@ -51,20 +51,20 @@ enum class Opcode : std::uint8_t {
     kScale,
     kPowerOfTen,
     kFactorial,
-    kDrop,        // the end of a statement
-    kStore,       // kAssign then kDrop
+    kDrop,          // the end of a statement
+    kStore,         // kAssign then kDrop
     kStoreCreated,  // kAssignCreated then kDrop
-    kStoreSlot,   // kSlot, kAssign, kDrop: a statement whose text is a number
-    kCreate,      // the lexer's new variable `index`, named `names[index]`
-    kRevive,      // the lexer's variable `index` made of the hidden `symbol` in place
-    kFail,        // a lexical or syntax error: end with `status`
+    kStoreSlot,     // kSlot, kAssign, kDrop: a statement whose text is a number
+    kCreate,        // the lexer's new variable `index`, named `names[index]`
+    kRevive,        // the lexer's variable `index` made of the hidden `symbol` in place
+    kFail,          // a lexical or syntax error: end with `status`
 };
 
 struct Instruction {
     Opcode op;
-    std::uint8_t count = 0;     // arguments of a call or points of a derivative
-    std::int32_t index = -1;    // data slot or created variable
-    std::uint32_t position = 0; // where the lexer stood when the step was recorded
+    std::uint8_t count = 0;      // arguments of a call or points of a derivative
+    std::int32_t index = -1;     // data slot or created variable
+    std::uint32_t position = 0;  // where the lexer stood when the step was recorded
     ErrorCode status = ErrorCode::kOk;
     double number = 0.0;
     Symbol* symbol = nullptr;
@@ -94,11 +94,11 @@ struct Program {
     std::vector<CompiledStatement> statements;
     std::vector<DataSlot> slots;
     std::vector<Instruction> code;
-    std::vector<std::string> names;  // of the variables the program creates, by index
+    std::vector<std::string> names;      // of the variables the program creates, by index
     std::uint64_t symbolsVersion = 0;    // of the pack's own table
     std::uint64_t functionsVersion = 0;  // of the table of user functions and constants
-    std::size_t stackDepth = 0;  // the most values on the stack at once
-    int running = 0;             // runs in progress: a running program is never replaced
+    std::size_t stackDepth = 0;          // the most values on the stack at once
+    int running = 0;                     // runs in progress: a running program is never replaced
 };
 
 // The programs of one pack, most recently compiled last.
@@ -118,8 +118,8 @@ public:
 // Evaluates `pack` up to `target` through its compiled program, compiling it first when the pack
 // has changed since: the result, status and effects of parseAndEvaluate over the joined text.
 // kStatementNotFound when the pack has no such statement; kOutOfMemory. May throw std::bad_alloc.
-[[nodiscard]] bool evaluateCompiled(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
-                                    ErrorCode& status);
+[[nodiscard]] bool evaluateCompiled(Pack& pack, FunctionPacks& functionPacks,
+                                    std::string_view target, ErrorCode& status);
 
 // Selects the evaluating parse for every evaluation instead of the programs (tests and the
 // differential fuzz program compare the two); off by default.

@@ -219,16 +219,16 @@ ErrorCode userFunctionValue(FunctionPacks& functionPacks, const Symbol& symbol,
     });
 }
 
-ErrorCode derivativeValue(FunctionPacks& functionPacks, const Symbol& symbol, std::span<const double> at,
-                          double& result) noexcept
+ErrorCode derivativeValue(FunctionPacks& functionPacks, const Symbol& symbol,
+                          std::span<const double> at, double& result) noexcept
 {
     return guardedCall(result, [&](double& value, ErrorCode& status) {
         return differentiate(functionPacks, symbol, at, value, status);
     });
 }
 
-ErrorCode integralValue(FunctionPacks& functionPacks, const Symbol& symbol, double lower, double upper,
-                        double& result) noexcept
+ErrorCode integralValue(FunctionPacks& functionPacks, const Symbol& symbol, double lower,
+                        double upper, double& result) noexcept
 {
     return guardedCall(result, [&](double& value, ErrorCode& status) {
         return integrate(functionPacks, symbol, lower, upper, value, status);

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cmath>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -64,8 +64,8 @@ protected:
 // All the state of one parse: nested parses (user functions, integrals) each have their own.
 struct ParseContext {
     FunctionPacks& functionPacks;  // passed on to every user-function call, derivative and integral
-    Pack& pack;               // its symbol table and statements receive the assignments
-    std::string_view text;    // the statement text; a final line feed is read after its end
+    Pack& pack;                    // its symbol table and statements receive the assignments
+    std::string_view text;         // the statement text; a final line feed is read after its end
     LexerState lexer{};
     ErrorCode status = ErrorCode::kOk;  // the first failure; it ends the parse
     std::int32_t lookahead = 0;         // the last token read: the culprit of a syntax error
@@ -83,8 +83,8 @@ inline constexpr int kLexicalError = 256;
 [[nodiscard]] inline int lexToken(ParseContext& ctx, TokenValue& value) noexcept
 {
     ErrorCode status = ErrorCode::kOk;
-    std::int32_t code =
-        nextToken(value, NameScope(ctx.pack.symbols, &ctx.functionPacks), ctx.text, ctx.lexer, status);
+    std::int32_t code = nextToken(value, NameScope(ctx.pack.symbols, &ctx.functionPacks), ctx.text,
+                                  ctx.lexer, status);
     if (status != ErrorCode::kOk) {
         if (ctx.status == ErrorCode::kOk) ctx.status = status;
         return kLexicalError;
@@ -169,8 +169,8 @@ void reportStacksExhausted(ParseContext& ctx) noexcept;
                                           double& result) noexcept;
 [[nodiscard]] ErrorCode derivativeValue(FunctionPacks& functionPacks, const Symbol& symbol,
                                         std::span<const double> at, double& result) noexcept;
-[[nodiscard]] ErrorCode integralValue(FunctionPacks& functionPacks, const Symbol& symbol, double lower,
-                                      double upper, double& result) noexcept;
+[[nodiscard]] ErrorCode integralValue(FunctionPacks& functionPacks, const Symbol& symbol,
+                                      double lower, double upper, double& result) noexcept;
 // The value of a variable or constant symbol (0 when it holds no number), checked.
 [[nodiscard]] inline ErrorCode symbolValue(const Symbol& symbol, double& result) noexcept
 {

@@ -56,8 +56,7 @@ protected:
     {
         for (Workspace* workspace : {&compiled, &reference}) {
             ErrorCode status = ErrorCode::kOk;
-            ASSERT_NE(declareUserFunction(workspace->functionPacks, function,
-                                          kind, status),
+            ASSERT_NE(declareUserFunction(workspace->functionPacks, function, kind, status),
                       nullptr)
                 << function;
         }
@@ -190,31 +189,38 @@ TEST_F(TwoWorkspaces, EveryChangeOfWhatAProgramReadsRecompilesIt)
         const char* label;
         void (*change)(Workspace&);
     } changes[] = {
-        {"text replaced", [](Workspace& w) {
+        {"text replaced",
+         [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(replaceStatements(w, 1, "", "b=f(a)*10", s));
          }},
-        {"number replaced by an expression", [](Workspace& w) {
+        {"number replaced by an expression",
+         [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(replaceStatements(w, 1, "", "a=3+1", s));
          }},
-        {"function body set", [](Workspace& w) {
+        {"function body set",
+         [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(setUserFunctionBody(w.functionPacks, "f", "x-1", s));
          }},
-        {"initial value", [](Workspace& w) {
+        {"initial value",
+         [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(setInitialValue(w, 1, "", "c", 100, s));
          }},
-        {"statement deleted", [](Workspace& w) {
+        {"statement deleted",
+         [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(deleteStatement(w, 1, "", "a", s));
          }},
-        {"statement added back after", [](Workspace& w) {
+        {"statement added back after",
+         [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(addStatements(w, 1, "", "a=5", s));
          }},
-        {"function deleted", [](Workspace& w) {
+        {"function deleted",
+         [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(deleteUserFunction(w.functionPacks, "f", s));
          }},
@@ -232,10 +238,10 @@ TEST_F(TwoWorkspaces, EveryChangeOfWhatAProgramReadsRecompilesIt)
 TEST(Program, InnerAssignmentsStoreAsTheParseStores)
 {
     const char* const texts[] = {
-        "z=(w=4)+1;",           // w is created by the lexer, has no statement, holds 4
+        "z=(w=4)+1;",  // w is created by the lexer, has no statement, holds 4
         "a=1;b=(a=a+1)*(a=a*10);c=a;",
-        "x=2+y=3;y=y+1;",       // the assignment takes everything to its right
-        "q=(n=1/0)+(m=2);",     // n is created, the division fails, m is never read
+        "x=2+y=3;y=y+1;",    // the assignment takes everything to its right
+        "q=(n=1/0)+(m=2);",  // n is created, the division fails, m is never read
         "u=(v=E400);",
     };
     for (const char* text : texts) {
@@ -255,8 +261,8 @@ TEST(Program, InnerAssignmentsStoreAsTheParseStores)
             }
             useReferenceEvaluation(side == 1);
             for (int run = 0; run < 2; ++run) {
-                (void)evaluatePack(packs[side], functionPacks,
-                                   packs[side].expressions.back().name, statuses[side]);
+                (void)evaluatePack(packs[side], functionPacks, packs[side].expressions.back().name,
+                                   statuses[side]);
             }
         }
         useReferenceEvaluation(false);
@@ -277,13 +283,11 @@ TEST(NumberText, ReadsAsTheParseReadsIt)
         bool isNumber;
         int status;
     } cases[] = {
-        {"2", true, 0},        {"-0", true, 0},        {".5", true, 0},
-        {"1E-05", true, 0},    {"-1.5E-05", true, 0},  {"1E15", true, 0},
-        {"1E400", true, 1025}, {"-1E400", true, 1024}, {"0E400", true, 1026},
-        {"1E0.5", true, 0},    {"1.2.3", false, 0},    {".", false, 0},
-        {"2E", false, 0},      {"E2", false, 0},       {"2+1", false, 0},
-        {"--2", false, 0},     {"2x", false, 0},       {"1E--5", false, 0},
-        {"5.", true, 0},       {"", false, 0},
+        {"2", true, 0},        {"-0", true, 0},     {".5", true, 0},       {"1E-05", true, 0},
+        {"-1.5E-05", true, 0}, {"1E15", true, 0},   {"1E400", true, 1025}, {"-1E400", true, 1024},
+        {"0E400", true, 1026}, {"1E0.5", true, 0},  {"1.2.3", false, 0},   {".", false, 0},
+        {"2E", false, 0},      {"E2", false, 0},    {"2+1", false, 0},     {"--2", false, 0},
+        {"2x", false, 0},      {"1E--5", false, 0}, {"5.", true, 0},       {"", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -299,8 +303,9 @@ TEST(NumberText, ReadsAsTheParseReadsIt)
         (void)parseAndEvaluate(functionPacks, pack, text, parsed);
         EXPECT_EQ(toInt(parsed), c.status);
         if (c.status == 0) {
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(value),
-                      std::bit_cast<std::uint64_t>(std::get<double>(pack.symbols.find("v")->value)));
+            EXPECT_EQ(
+                std::bit_cast<std::uint64_t>(value),
+                std::bit_cast<std::uint64_t>(std::get<double>(pack.symbols.find("v")->value)));
         }
     }
 }
@@ -312,9 +317,19 @@ TEST(NumberText, FormattedArgumentsReadBackAsTheirParse)
     const char* configured = std::getenv("ZUZIZI_NUMBER_TEXT_SAMPLES");
     const long long samples = configured != nullptr ? std::atoll(configured) : 200000;
     std::mt19937_64 random(14);
-    const double edges[] = {0.0, -0.0, 5e-324, -5e-324, 2.2250738585072014e-308,
-                            1.7976931348623157e308, -1.7976931348623157e308, 1e15, 1e-5,
-                            9.999999999999995e14, 0.0001, 0.00009999999999999999, 1.0 / 3.0};
+    const double edges[] = {0.0,
+                            -0.0,
+                            5e-324,
+                            -5e-324,
+                            2.2250738585072014e-308,
+                            1.7976931348623157e308,
+                            -1.7976931348623157e308,
+                            1e15,
+                            1e-5,
+                            9.999999999999995e14,
+                            0.0001,
+                            0.00009999999999999999,
+                            1.0 / 3.0};
     Pack pack;
     FunctionPacks functionPacks;
     std::string text;
