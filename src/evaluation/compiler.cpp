@@ -1,7 +1,9 @@
 // The compiler: one recording parse of a pack's joined statements into a program.
 #include "evaluation/compiler.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -398,10 +400,147 @@ void describeStatements(Pack& pack, Program& program, ProgramBuilder& builder)
     }
 }
 
+// The last texts formatArgument wrote on this thread and the values they read back as.
+struct RememberedText {
+    NumberBuffer text{};
+    std::size_t length = 0;
+    double value = 0.0;
+};
+constexpr std::size_t kRememberedTexts = 4;
+thread_local RememberedText rememberedTexts[kRememberedTexts];
+thread_local std::size_t nextRemembered = 0;
+
+bool recallText(std::string_view text, double& value) noexcept
+{
+    for (const RememberedText& remembered : rememberedTexts) {
+        if (remembered.length != 0 && remembered.length == text.size() &&
+            std::string_view(remembered.text.data(), remembered.length) == text) {
+            value = remembered.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+void rememberText(std::string_view text, double value) noexcept
+{
+    RememberedText& slot = rememberedTexts[nextRemembered];
+    nextRemembered = (nextRemembered + 1) % kRememberedTexts;
+    std::copy(text.begin(), text.end(), slot.text.begin());
+    slot.length = text.size();
+    slot.value = value;
+}
+
+constexpr std::uint64_t kPowersOfTen[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000,
+                                          10000000000000000,
+                                          100000000000000000,
+                                          1000000000000000000};
+constexpr int kDigits = 15;
+
+// round(m × 10^k / 2^shift), half to even: the exact decimal scaling of m × 2^-shift.
+std::uint64_t scaledDigits(std::uint64_t m, int k, int shift) noexcept
+{
+    unsigned __int128 product = static_cast<unsigned __int128>(m) * kPowersOfTen[k];
+    auto digits = static_cast<std::uint64_t>(product >> shift);
+    unsigned __int128 rest = product - (static_cast<unsigned __int128>(digits) << shift);
+    unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
+    return digits;
+}
+
+// The 15 significant digits D and decimal exponent X of |value| as "%.14e" rounds it, for
+// 2^-14 <= |value| < 2^50; false when X falls outside -4..14.
+bool fixedDigits(double magnitude, std::uint64_t& digits, int& exponent) noexcept
+{
+    int binary = 0;
+    double fraction = std::frexp(magnitude, &binary);  // magnitude = fraction × 2^binary
+    auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    int shift = 53 - binary;
+    exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+    // log10 may be one off next to a power of ten; the digit count settles it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int k = kDigits - 1 - exponent;
+        if (exponent < -4 || exponent >= kDigits || k < 0 || k > 18) return false;
+        digits = scaledDigits(m, k, shift);
+        if (digits >= kPowersOfTen[kDigits]) {
+            ++exponent;
+        } else if (digits < kPowersOfTen[kDigits - 1]) {
+            --exponent;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The fixed form of "%G": digits without trailing zeros, the point placed by the exponent.
+std::string_view writeFixed(bool negative, std::uint64_t digits, int exponent,
+                            NumberBuffer& buffer) noexcept
+{
+    char significant[kDigits];
+    for (int i = kDigits - 1; i >= 0; --i) {
+        significant[i] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    int count = kDigits;
+    while (count > 1 && significant[count - 1] == '0') --count;
+    std::size_t length = 0;
+    auto put = [&](char c) { buffer[length++] = c; };
+    if (negative) put('-');
+    if (exponent < 0) {
+        put('0');
+        put('.');
+        for (int i = 0; i < -exponent - 1; ++i) put('0');
+        for (int i = 0; i < count; ++i) put(significant[i]);
+    } else {
+        for (int i = 0; i <= exponent; ++i) put(i < count ? significant[i] : '0');
+        if (count > exponent + 1) {
+            put('.');
+            for (int i = exponent + 1; i < count; ++i) put(significant[i]);
+        }
+    }
+    return {buffer.data(), length};
+}
+
 }  // namespace
+
+std::string_view formatArgument(double value, NumberBuffer& buffer) noexcept
+{
+    double magnitude = std::fabs(value);
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    if (!(magnitude >= 0x1p-14 && magnitude < 0x1p50) ||
+        !fixedDigits(magnitude, digits, exponent)) {
+        return formatNumber(value, buffer);
+    }
+    std::string_view text = writeFixed(std::signbit(value), digits, exponent, buffer);
+    // The parse reads D × 10^(X-14) (D < 2^53, 10^(14-X) exact) and negates it after a "-".
+    double read = static_cast<double>(digits) / kExactPowersOfTen[kDigits - 1 - exponent];
+    rememberText(text, std::signbit(value) ? -read : read);
+    return text;
+}
 
 bool readNumberText(std::string_view text, double& value, ErrorCode& status) noexcept
 {
+    if (recallText(text, value)) {
+        status = ErrorCode::kOk;
+        return true;
+    }
     std::size_t index = 0;
     bool negative = !text.empty() && text[0] == '-';
     if (negative) ++index;

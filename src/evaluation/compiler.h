@@ -14,6 +14,7 @@
 
 #include "api/error_code.h"
 #include "evaluation/program.h"
+#include "workspace/number_text.h"
 #include "workspace/pack.h"
 
 namespace zuzizi {
@@ -22,6 +23,12 @@ namespace zuzizi {
 // status of the parse: an exponent may overflow) the evaluating parse gives for it; false for any
 // other text.
 [[nodiscard]] bool readNumberText(std::string_view text, double& value, ErrorCode& status) noexcept;
+
+// formatNumber(value, buffer), the text of an argument, made quickly when its rounded exponent
+// lies between -4 and 14 (no exponent in the text): the 15 significant digits come from exact
+// integer arithmetic, rounded half to even as to_chars rounds. The value readNumberText gives for
+// the text is kept aside for the next readNumberText of the same text on this thread.
+[[nodiscard]] std::string_view formatArgument(double value, NumberBuffer& buffer) noexcept;
 
 // Compiles the statements of `pack` from the first through the first one named `target` into
 // `program`. Fails with kStatementNotFound when there is none. May throw std::bad_alloc.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 
+#include "evaluation/compiler.h"
 #include "evaluation/program.h"
 #include "language/parser.h"
 #include "workspace/dependency_check.h"
@@ -69,7 +70,7 @@ bool writeArguments(Pack& function, std::span<const double> arguments, ErrorCode
             return false;
         }
         NumberBuffer buffer;
-        if (!setExpressionText(*parameter, formatNumber(argument, buffer), status)) return false;
+        if (!setExpressionText(*parameter, formatArgument(argument, buffer), status)) return false;
     }
     return true;
 }

@@ -311,7 +311,7 @@ TEST(NumberText, ReadsAsTheParseReadsIt)
 }
 
 // Every number text an argument becomes reads back as the parse reads it. The count of random
-// bit patterns comes from ZUZIZI_NUMBER_TEXT_SAMPLES (default 200 000).
+// samples comes from ZUZIZI_NUMBER_TEXT_SAMPLES (default 200 000).
 TEST(NumberText, FormattedArgumentsReadBackAsTheirParse)
 {
     const char* configured = std::getenv("ZUZIZI_NUMBER_TEXT_SAMPLES");
@@ -340,18 +340,31 @@ TEST(NumberText, FormattedArgumentsReadBackAsTheirParse)
         double value = 0.0;
         ErrorCode status = ErrorCode::kOk;
         ASSERT_TRUE(readNumberText(number, value, status)) << number;
+        // The quick argument text is the same text, and what it keeps aside reads the same.
+        NumberBuffer quickBuffer;
+        ASSERT_EQ(formatArgument(x, quickBuffer), number);
+        double recalled = 0.0;
+        ErrorCode recalledStatus = ErrorCode::kOk;
+        ASSERT_TRUE(readNumberText(number, recalled, recalledStatus)) << number;
         text.assign("v=").append(number).append(";");
         ErrorCode parsed = ErrorCode::kOk;
         (void)parseAndEvaluate(functionPacks, pack, text, parsed);
         ASSERT_EQ(toInt(status), toInt(parsed)) << number;
+        ASSERT_EQ(toInt(recalledStatus), toInt(parsed)) << number;
         if (parsed != ErrorCode::kOk) return;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(value),
-                  std::bit_cast<std::uint64_t>(std::get<double>(pack.symbols.find("v")->value)))
-            << number;
+        const auto expected =
+            std::bit_cast<std::uint64_t>(std::get<double>(pack.symbols.find("v")->value));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), expected) << number;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(recalled), expected) << number;
     };
     for (double x : edges) check(x);
+    // Half of the samples are any bit pattern, half have the magnitudes that print without an
+    // exponent and so take the exact short-literal path.
+    std::uniform_int_distribution<int> exponents(-20, 50);
     for (long long i = 0; i < samples && !::testing::Test::HasFatalFailure(); ++i) {
-        check(std::bit_cast<double>(random()));
+        std::uint64_t bits = random();
+        check(i % 2 == 0 ? std::bit_cast<double>(bits)
+                         : std::ldexp(static_cast<double>(bits >> 11), exponents(random) - 53));
     }
 }
 
