@@ -20,8 +20,8 @@ std::atomic<bool> referenceSelected{false};
 // Programs kept per pack: a host evaluates a few targets of a pack, a user function one.
 constexpr std::size_t kProgramsPerPack = 4;
 // Values and created variables up to these counts live in the runner's own frame.
-constexpr std::size_t kFrameStack = 64;
-constexpr std::size_t kFrameCreated = 16;
+constexpr std::size_t kFrameStack = 16;
+constexpr std::size_t kFrameCreated = 4;
 
 // Statement names and texts are short: a byte loop is quicker than a call of memcmp.
 bool sameText(std::string_view stored, const std::string& current) noexcept
@@ -122,8 +122,9 @@ ErrorCode binaryStep(Opcode op, double a, double b, double& result) noexcept
     }
 }
 
-ErrorCode callInstruction(const Instruction& in, double*& top,
-                          FunctionPacks& functionPacks) noexcept
+// Out of line: the frames of nested calls stay small, and only the calls pay for theirs.
+[[gnu::noinline]] ErrorCode callInstruction(const Instruction& in, double*& top,
+                                            FunctionPacks& functionPacks) noexcept
 {
     const Symbol& symbol = *in.symbol;
     switch (in.op) {
@@ -215,6 +216,22 @@ Program* keep(ProgramCache& cache, std::unique_ptr<Program> fresh, std::unique_p
 }
 
 }  // namespace
+
+// The program for `target` that matches the pack, compiled now when there is none; nullptr with
+// the status of the compilation. Out of line: user functions nest evaluations, and a compilation
+// needs more stack than a run.
+[[gnu::noinline]] static Program* currentProgram(Pack& pack, FunctionPacks& functionPacks,
+                                                 std::string_view target,
+                                                 std::unique_ptr<Program>& spare, ErrorCode& status)
+{
+    if (!pack.programs) pack.programs = std::make_shared<ProgramCache>();
+    ProgramCache& cache = *pack.programs;
+    Program* program = findProgram(cache, target);
+    if (program != nullptr && programMatches(*program, pack, functionPacks)) return program;
+    auto fresh = std::make_unique<Program>();
+    if (!compileProgram(pack, functionPacks, target, *fresh, status)) return nullptr;
+    return keep(cache, std::move(fresh), spare);
+}
 
 bool programMatches(Program& program, const Pack& pack, const FunctionPacks& functionPacks) noexcept
 {
@@ -342,16 +359,9 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
 bool evaluateCompiled(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                       ErrorCode& status)
 {
-    if (!pack.programs) pack.programs = std::make_shared<ProgramCache>();
-    ProgramCache& cache = *pack.programs;
-    Program* program = findProgram(cache, target);
     std::unique_ptr<Program> spare;
-    if (program == nullptr || !programMatches(*program, pack, functionPacks)) {
-        auto fresh = std::make_unique<Program>();
-        if (!compileProgram(pack, functionPacks, target, *fresh, status)) return false;
-        program = keep(cache, std::move(fresh), spare);
-    }
-    return runProgram(*program, pack, functionPacks, status);
+    Program* program = currentProgram(pack, functionPacks, target, spare, status);
+    return program != nullptr && runProgram(*program, pack, functionPacks, status);
 }
 
 void useReferenceEvaluation(bool reference) noexcept
