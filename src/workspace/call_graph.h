@@ -2,8 +2,10 @@
 // name, and what is known of cycles. The checks that read it are in dependency_check.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -22,10 +24,26 @@ struct Mention {
     bool called = false;
 };
 
-// One internal pack that mentions a name, and whether any of its mentions is followed as above.
-struct Mentioner {
-    const Pack* pack = nullptr;
+// A name a body mentions, once, with whether any of its mentions is followed as above, and where
+// the body's pack stands in the list of that name's mentioners.
+struct MentionedName {
+    std::string_view name;  // views a Mention of the same pack
     bool called = false;
+    std::size_t slot = 0;
+};
+
+// One internal pack that mentions a name: `name` indexes its MentionedName.
+struct Mentioner {
+    Pack* pack = nullptr;
+    bool called = false;
+    std::size_t name = 0;
+};
+
+// The packs that mention one name, in no particular order, and how many of them call it with
+// parentheses.
+struct Mentioners {
+    std::vector<Mentioner> packs;
+    std::size_t called = 0;
 };
 
 enum class CycleState {
@@ -35,9 +53,8 @@ enum class CycleState {
 };
 
 struct CallGraph {
-    // Every name mentioned by some body, with the packs that mention it in the order they were
-    // given their bodies.
-    std::unordered_map<std::string, std::vector<Mentioner>, NameHash, std::equal_to<>> mentioners;
+    // Every name mentioned by some body, with the packs that mention it.
+    std::unordered_map<std::string, Mentioners, NameHash, std::equal_to<>> mentioners;
     CycleState cycles = CycleState::kNone;
     std::string cycleCaller;
     std::string cycleCallee;

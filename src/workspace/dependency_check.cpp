@@ -46,11 +46,14 @@ bool isCalled(const FunctionPacks& functionPacks, const Pack& function, bool sel
     const Symbol* symbol = functionPacks.symbols.find(function.name);
     auto found = functionPacks.calls.mentioners.find(function.name);
     if (symbol == nullptr || found == functionPacks.calls.mentioners.end()) return false;
-    for (const Mentioner& mentioner : found->second) {
-        if (mentioner.pack == &function && !selfCounts) continue;
-        if (symbol->kind == TokenKind::UFUNC0 || mentioner.called) return true;
+    const bool bare = symbol->kind == TokenKind::UFUNC0;
+    std::size_t callers = bare ? found->second.packs.size() : found->second.called;
+    if (!selfCounts) {
+        for (const MentionedName& own : function.mentionedNames) {
+            if (own.name == function.name && (bare || own.called)) --callers;
+        }
     }
-    return false;
+    return callers > 0;
 }
 
 // True when a walk along the calls from `start` comes back to it.
@@ -73,45 +76,50 @@ bool reachesItself(FunctionPacks& functionPacks, const Pack& start)
     return false;
 }
 
-// Removes `caller` from the mentioners of every name it mentions; names left without mentioners
-// go only when `dropEmpty` is set. Allocates nothing.
+// Removes `caller` from the mentioners of every name it mentions, each in constant time; names left
+// without mentioners go only when `dropEmpty` is set. Allocates nothing.
 void removeMentioner(CallGraph& calls, const Pack& caller, bool dropEmpty) noexcept
 {
-    for (const Mention& mention : caller.mentions) {
-        auto found = calls.mentioners.find(mention.name);
+    for (const MentionedName& mentioned : caller.mentionedNames) {
+        auto found = calls.mentioners.find(mentioned.name);
         if (found == calls.mentioners.end()) continue;
-        std::vector<Mentioner>& list = found->second;
-        for (std::size_t i = 0; i < list.size();) {
-            if (list[i].pack == &caller) {
-                list[i] = list.back();
-                list.pop_back();
-            } else {
-                ++i;
-            }
+        Mentioners& entry = found->second;
+        std::vector<Mentioner>& packs = entry.packs;
+        if (mentioned.slot >= packs.size() || packs[mentioned.slot].pack != &caller) continue;
+        if (packs[mentioned.slot].called) --entry.called;
+        // The last mentioner moves into the freed slot and learns its new place.
+        packs[mentioned.slot] = packs.back();
+        packs.pop_back();
+        if (mentioned.slot < packs.size()) {
+            const Mentioner& moved = packs[mentioned.slot];
+            moved.pack->mentionedNames[moved.name].slot = mentioned.slot;
         }
-        if (dropEmpty && list.empty()) calls.mentioners.erase(found);
+        if (dropEmpty && packs.empty()) calls.mentioners.erase(found);
     }
 }
 
-void dropEmptyMentioners(CallGraph& calls, const std::vector<Mention>& mentions) noexcept
+void dropEmptyMentioners(CallGraph& calls, const std::vector<MentionedName>& names) noexcept
 {
-    for (const Mention& mention : mentions) {
-        auto found = calls.mentioners.find(mention.name);
-        if (found != calls.mentioners.end() && found->second.empty()) calls.mentioners.erase(found);
+    for (const MentionedName& mentioned : names) {
+        auto found = calls.mentioners.find(mentioned.name);
+        if (found != calls.mentioners.end() && found->second.packs.empty()) {
+            calls.mentioners.erase(found);
+        }
     }
 }
 
-// Each name of `mentions` once, with whether any of its mentions is a call with parentheses.
-std::vector<std::pair<std::string_view, bool>> distinctNames(const std::vector<Mention>& mentions)
+// Each name of `mentions` once, in order of first mention, with whether any of its mentions is a
+// call with parentheses.
+std::vector<MentionedName> distinctNames(const std::vector<Mention>& mentions)
 {
-    std::vector<std::pair<std::string_view, bool>> names;
+    std::vector<MentionedName> names;
     std::unordered_map<std::string_view, std::size_t, NameHash, std::equal_to<>> seen;
     for (const Mention& mention : mentions) {
         auto [slot, inserted] = seen.try_emplace(mention.name, names.size());
         if (inserted) {
-            names.emplace_back(mention.name, mention.called);
+            names.push_back({mention.name, mention.called, 0});
         } else {
-            names[slot->second].second = names[slot->second].second || mention.called;
+            names[slot->second].called = names[slot->second].called || mention.called;
         }
     }
     return names;
@@ -162,7 +170,7 @@ void findCycle(FunctionPacks& functionPacks)
 
 }  // namespace
 
-std::vector<Mention> scanMentions(std::string_view body)
+std::vector<Mention> scanMentions(std::string_view body, const Pack& owner)
 {
     // The lexer's reading with every refused token skipped: a run of digits and points holds no
     // name however it fails, a name is letters and "_" then digits, and an "E" not followed by a
@@ -180,7 +188,12 @@ std::vector<Mention> scanMentions(std::string_view body)
             const char next = at(body, end);
             const bool called =
                 next == '(' || ((next == '\'' || next == '$') && at(body, end + 1) == '(');
-            if (end - i <= kMaxNameLength) mentions.push_back({std::string(body.substr(i, end - i)), called});
+            // A built-in's name and the pack's own parameters can never be user functions.
+            const std::string_view name = body.substr(i, end - i);
+            if (name.size() <= kMaxNameLength && !isReservedName(name) &&
+                owner.expressions.find(name) == owner.expressions.end()) {
+                mentions.push_back({std::string(name), called});
+            }
             i = end;
         } else {
             ++i;
@@ -197,9 +210,10 @@ PreparedMentions prepareMentions(FunctionPacks& functionPacks, std::vector<Menti
     // Room for every name and one more mentioner of it, so that committing allocates nothing.
     CallGraph& calls = functionPacks.calls;
     try {
-        for (const auto& [name, called] : prepared.names) {
-            auto [slot, inserted] = calls.mentioners.try_emplace(std::string(name));
-            slot->second.reserve(slot->second.size() + 1);
+        for (const MentionedName& mentioned : prepared.names) {
+            std::vector<Mentioner>& packs =
+                calls.mentioners.try_emplace(std::string(mentioned.name)).first->second.packs;
+            if (packs.capacity() == packs.size()) packs.reserve(2 * packs.size() + 1);
         }
     } catch (...) {
         discardMentions(functionPacks, prepared);
@@ -213,21 +227,22 @@ void commitMentions(FunctionPacks& functionPacks, Pack& caller,
 {
     CallGraph& calls = functionPacks.calls;
     removeMentioner(calls, caller, false);
-    for (const auto& [name, called] : prepared.names) {
-        calls.mentioners.find(name)->second.push_back({&caller, called});
+    for (std::size_t i = 0; i < prepared.names.size(); ++i) {
+        MentionedName& mentioned = prepared.names[i];
+        Mentioners& entry = calls.mentioners.find(mentioned.name)->second;
+        mentioned.slot = entry.packs.size();
+        entry.packs.push_back({&caller, mentioned.called, i});
+        if (mentioned.called) ++entry.called;
     }
-    dropEmptyMentioners(calls, caller.mentions);
+    dropEmptyMentioners(calls, caller.mentionedNames);
+    // The names view the strings of the mentions, whose storage moves along with them.
     caller.mentions = std::move(prepared.mentions);
-    prepared.names.clear();
+    caller.mentionedNames = std::move(prepared.names);
 }
 
 void discardMentions(FunctionPacks& functionPacks, const PreparedMentions& prepared) noexcept
 {
-    CallGraph& calls = functionPacks.calls;
-    for (const auto& [name, called] : prepared.names) {
-        auto found = calls.mentioners.find(name);
-        if (found != calls.mentioners.end() && found->second.empty()) calls.mentioners.erase(found);
-    }
+    dropEmptyMentioners(functionPacks.calls, prepared.names);
 }
 
 void noteCallsChanged(FunctionPacks& functionPacks, const Pack& function) noexcept
@@ -250,6 +265,7 @@ void forgetMentions(FunctionPacks& functionPacks, Pack& caller) noexcept
 {
     CallGraph& calls = functionPacks.calls;
     removeMentioner(calls, caller, true);
+    caller.mentionedNames.clear();
     caller.mentions.clear();
     if (calls.cycles == CycleState::kFound) calls.cycles = CycleState::kUnknown;
 }

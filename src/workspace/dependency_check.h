@@ -21,13 +21,14 @@
 
 namespace zuzizi {
 
-// The mentions of `body`, in order. Throws only std::bad_alloc.
-[[nodiscard]] std::vector<Mention> scanMentions(std::string_view body);
+// The mentions of `body`, in order, leaving out the names that can never be those of user
+// functions: built-ins and the statements (parameters) of `owner`. Throws only std::bad_alloc.
+[[nodiscard]] std::vector<Mention> scanMentions(std::string_view body, const Pack& owner);
 
 // New mentions for a body, with room made in the graph for them: committing them cannot fail.
 struct PreparedMentions {
     std::vector<Mention> mentions;
-    std::vector<std::pair<std::string_view, bool>> names;  // each name once, and whether called
+    std::vector<MentionedName> names;  // each name of `mentions` once
 };
 
 // Makes room in the graph of `functionPacks` for `mentions`. Throws only std::bad_alloc, and then

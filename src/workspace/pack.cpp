@@ -9,14 +9,14 @@ namespace zuzizi {
 
 StatementList::iterator StatementList::find(std::string_view name) noexcept
 {
-    auto found = index_.find(name);
-    return found == index_.end() ? statements_.end() : found->second;
+    iterator node;
+    return index_.find(name, node) ? node : statements_.end();
 }
 
 StatementList::const_iterator StatementList::find(std::string_view name) const noexcept
 {
-    auto found = index_.find(name);
-    return found == index_.end() ? statements_.cend() : const_iterator(found->second);
+    iterator node;
+    return index_.find(name, node) ? const_iterator(node) : statements_.cend();
 }
 
 Expression& StatementList::push_back(Expression statement)
@@ -24,7 +24,7 @@ Expression& StatementList::push_back(Expression statement)
     statements_.push_back(std::move(statement));
     auto last = std::prev(statements_.end());
     try {
-        index_.emplace(std::string_view(last->name), last);
+        index_.insert(last);
     } catch (...) {
         statements_.pop_back();
         throw;
@@ -34,8 +34,8 @@ Expression& StatementList::push_back(Expression statement)
 
 StatementList::iterator StatementList::erase(iterator statement) noexcept
 {
-    auto found = index_.find(statement->name);
-    if (found != index_.end() && found->second == statement) index_.erase(found);
+    iterator indexed;
+    if (index_.find(statement->name, indexed) && indexed == statement) index_.erase(statement->name);
     return statements_.erase(statement);
 }
 
@@ -45,23 +45,14 @@ void StatementList::clear() noexcept
     statements_.clear();
 }
 
-void StatementList::splice(StatementList& other)
+void StatementList::splice(iterator position, StatementList& other)
 {
-    const bool wasEmpty = index_.empty();
-    // A failed insertion takes the keys inserted so far back out; an index that was empty also
-    // gives back the buckets it gained, so that nothing stays allocated.
-    auto first = other.statements_.begin();
-    for (auto it = first; it != other.statements_.end(); ++it) {
-        try {
-            if (it == first) index_.reserve(index_.size() + other.size());
-            index_.emplace(std::string_view(it->name), it);
-        } catch (...) {
-            for (auto undo = first; undo != it; ++undo) index_.erase(undo->name);
-            if (wasEmpty) decltype(index_)().swap(index_);
-            throw;
-        }
+    // With the room made first, entering the names allocates nothing.
+    index_.reserve(index_.size() + other.size());
+    for (auto it = other.statements_.begin(); it != other.statements_.end(); ++it) {
+        index_.insert(it);
     }
-    statements_.splice(statements_.end(), other.statements_);
+    statements_.splice(position, other.statements_);
     other.index_.clear();
 }
 

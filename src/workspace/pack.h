@@ -15,6 +15,7 @@
 
 #include "language/symbol_table.h"
 #include "workspace/call_graph.h"
+#include "workspace/statement_index.h"
 
 namespace zuzizi {
 
@@ -73,12 +74,15 @@ public:
     }
 
     void pop_back() noexcept { erase(std::prev(statements_.end())); }
+
+    // Makes room in the index for `count` names. Throws std::bad_alloc and then changes nothing.
+    void reserve(std::size_t count) { index_.reserve(count); }
     iterator erase(iterator statement) noexcept;
     void clear() noexcept;
 
-    // Moves every statement of `other` to the end of this list. The caller has made sure that no
-    // name is in both. Throws std::bad_alloc and then changes neither list.
-    void splice(StatementList& other);
+    // Moves every statement of `other` in front of `position` of this list. The caller has made
+    // sure that no name is in both. Throws std::bad_alloc and then changes neither list.
+    void splice(iterator position, StatementList& other);
 
     void swap(StatementList& other) noexcept
     {
@@ -88,8 +92,7 @@ public:
 
 private:
     std::list<Expression> statements_;
-    // The keys view the names held by the list nodes, which never move.
-    std::unordered_map<std::string_view, iterator, NameHash, std::equal_to<>> index_;
+    StatementIndex index_;
 };
 
 struct Pack {
@@ -105,9 +108,10 @@ struct Pack {
     // The declaration count (FunctionPacks::generation) at which no statement of this pack was
     // known to carry the name of a user function or constant.
     std::uint64_t userNamesCheckedAt = 0;
-    // Internal packs: the names the body mentions, in body order, and the mark of the last walk of
-    // the call graph that reached the pack.
+    // Internal packs: the names the body mentions, in body order and each once, and the mark of
+    // the last walk of the call graph that reached the pack.
     std::vector<Mention> mentions;
+    std::vector<MentionedName> mentionedNames;
     mutable std::uint64_t visitMark = 0;
     // Filled by evaluation; each program checks that the pack still reads as it was compiled.
     std::shared_ptr<ProgramCache> programs;

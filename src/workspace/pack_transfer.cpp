@@ -2,11 +2,11 @@
 #include "workspace/pack_transfer.h"
 
 #include <new>
-#include <string_view>
 #include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "workspace/packs.h"
 #include "workspace/statements.h"
@@ -24,14 +24,23 @@ bool fail(ErrorCode& status, ErrorCode code) noexcept
 // each staged statement costs no scan of the statements staged before it.
 class StagedPack {
 public:
-    // Starts empty with the identity and kind given.
-    bool start(const Pack& identity, ErrorCode& status) noexcept
+    // Starts empty with the identity and kind given, with room in its index for `count` names.
+    bool start(const Pack& identity, std::size_t count, ErrorCode& status) noexcept
     {
-        return initPack(pack_, identity.handle, identity.name, identity.kind, false, status);
+        if (!initPack(pack_, identity.handle, identity.name, identity.kind, false, status)) {
+            return false;
+        }
+        try {
+            pack_.expressions.reserve(count);
+        } catch (const std::bad_alloc&) {
+            status = ErrorCode::kOutOfMemory;
+            return false;
+        }
+        return true;
     }
 
-    // Adds the statements of `from` at 1-based positions first to last, in order, with every
-    // check of addExpression. May throw std::bad_alloc, leaving the staged pack to be discarded.
+    // Adds the statements of `from` at 1-based positions first to last, in order, with the checks
+    // of addExpression. May throw std::bad_alloc, leaving the staged pack to be discarded.
     bool addRange(const Pack& from, std::size_t first, std::size_t last,
                   const PackList& functionPacks, ErrorCode& status)
     {
@@ -58,10 +67,13 @@ public:
     }
 
 private:
+    // Every statement comes from a pack, where its name and text passed the rules when they
+    // entered, and the callers never stage a name twice: of addExpression's checks, only the name
+    // of a user function or constant declared since can fail.
     bool add(const Expression& statement, const PackList& functionPacks, ErrorCode& status)
     {
-        bool nameTaken = pack_.expressions.find(statement.name) != pack_.expressions.end();
-        if (!checkNewStatement(functionPacks, statement.name, statement.text, nameTaken, status)) {
+        if (findPack(functionPacks, 0, statement.name) != nullptr) {
+            status = ErrorCode::kUserFunctionName;
             return false;
         }
         pack_.expressions.emplace_back(statement.name, statement.text, 0.0);
@@ -154,7 +166,7 @@ bool copyPackContents(const Pack& source, Pack& destination, const FunctionPacks
 {
     try {
         StagedPack staged;
-        if (!staged.start(destination, status) ||
+        if (!staged.start(destination, statementCount(source), status) ||
             !staged.addRange(source, 1, statementCount(source), functionPacks, status) ||
             !staged.pack().symbols.copyFrom(source.symbols, status)) {
             return false;
@@ -201,7 +213,7 @@ bool appendPack(Pack& source, Pack& destination, const FunctionPacks& functionPa
         return fail(status, ErrorCode::kUserFunctionName);
     }
     try {
-        destination.expressions.splice(source.expressions);
+        destination.expressions.splice(destination.expressions.end(), source.expressions);
     } catch (const std::bad_alloc&) {
         return fail(status, ErrorCode::kOutOfMemory);
     }
@@ -216,20 +228,25 @@ bool insertPackAt(const Pack& source, Pack& destination, const FunctionPacks& fu
     if (anyNameShared(source, destination)) return fail(status, ErrorCode::kNameInBothPacks);
     std::size_t count = statementCount(destination);
     if (before == 0 || before > count + 1) return fail(status, ErrorCode::kPositionOutOfRange);
+    // Of the checks a copy of every statement would pass again, only the name of a user function
+    // or constant declared since can fail; the source's statements are copied aside and moved in.
+    if (hasUserNamedStatement(destination, functionPacks)) {
+        return fail(status, ErrorCode::kUserFunctionName);
+    }
     try {
-        // Every statement passes the checks once on its way into the staged pack, which then
-        // becomes the destination's contents as a copy of it would.
         StagedPack staged;
-        if (!staged.start(destination, status) ||
-            !staged.addRange(destination, 1, before - 1, functionPacks, status) ||
-            !staged.addRange(source, 1, statementCount(source), functionPacks, status) ||
-            !staged.addRange(destination, before, count, functionPacks, status)) {
+        if (!staged.start(source, statementCount(source), status) ||
+            !staged.addRange(source, 1, statementCount(source), functionPacks, status)) {
             return false;
         }
-        staged.commitTo(destination, functionPacks);
+        auto position = destination.expressions.begin();
+        std::advance(position, before - 1);
+        destination.expressions.splice(position, staged.pack().expressions);
     } catch (const std::bad_alloc&) {
         return fail(status, ErrorCode::kOutOfMemory);
     }
+    dropValuesAndVariables(destination);
+    destination.userNamesCheckedAt = functionPacks.generation();
     status = ErrorCode::kOk;
     return true;
 }

@@ -89,7 +89,7 @@ bool completeDeclaration(FunctionPacks& functionPacks, Pack& pack, const Functio
     undo.namesCounted(pack);
     pack.serial = functionPacks.recordDeclaration(pack.name);
     undo.declarationRecorded();
-    PreparedMentions mentions = prepareMentions(functionPacks, scanMentions(bodyOf(pack)));
+    PreparedMentions mentions = prepareMentions(functionPacks, scanMentions(bodyOf(pack), pack));
     commitMentions(functionPacks, pack, mentions);
     noteCallsChanged(functionPacks, pack);
     return true;
@@ -282,7 +282,7 @@ bool setUserFunctionBody(FunctionPacks& functionPacks, std::string_view name,
         return false;
     }
     PreparedMentions mentions =
-        prepareMentions(functionPacks, scanMentions(scratch.expressions.front().text));
+        prepareMentions(functionPacks, scanMentions(scratch.expressions.front().text, *pack));
     if (!mergePackTexts(scratch, *pack, functionPacks, status)) {
         discardMentions(functionPacks, mentions);
         return false;

@@ -207,6 +207,45 @@ TEST_F(Functions, DeleteAllLeavesCallersFailing)
     EXPECT_EQ(qvDeclarePack(0, "f"), 0);  // the name is free again
 }
 
+// A pack's own variable keeps a name that a function declared later takes; once the variable goes
+// with its statement, the pack does not see that function either, until the name is declared anew.
+TEST_F(Functions, VariablesKeepNamesThatLaterFunctionsTake)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "f=3;r=f*2;s=f(1)"), 0);
+    ASSERT_EQ(evaluateAndWait("P", "s"), 0);
+    ASSERT_EQ(qvDeclareFunction("f(x)=x+100"), 0);
+    ASSERT_EQ(qvDeclarePack(0, "Q"), 0);
+    ASSERT_EQ(qvAddExpression(0, "Q", "q=f(1)"), 0);
+    EXPECT_EQ(evaluateAndWait("Q", "q"), 0);  // a pack without the variable calls the function
+
+    EXPECT_EQ(qvSetInitValue(0, "P", "f", 5), 0);  // still P's own variable
+    EXPECT_EQ(evaluateAndWait("P", "s"), 0);
+    EXPECT_DOUBLE_EQ(valueOf("s"), 3);  // f times 1
+    EXPECT_EQ(qvDeleteExpression(0, "P", "f"), 0);
+    EXPECT_EQ(evaluateAndWait("P", "s"), 1035);  // neither the variable nor the function
+    ASSERT_EQ(qvDeleteFunction("f"), 0);
+    EXPECT_EQ(evaluateAndWait("P", "s"), 1035);
+    ASSERT_EQ(qvDeclareFunction("f(x)=x+100"), 0);
+    EXPECT_EQ(evaluateAndWait("P", "s"), 1036);  // the function, used bare in r
+
+}
+
+// A statement named like a user function declared after it makes every rebuild of its pack fail,
+// as adding that statement again would.
+TEST_F(Functions, StatementsNamedLikeLaterFunctionsBlockRebuilds)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "h=1;r=2"), 0);
+    ASSERT_EQ(qvDeclareFunction("h(x)=x"), 0);
+    EXPECT_EQ(qvAddExpression(0, "P", "s=3"), 769);
+    EXPECT_EQ(qvSetExpression(0, "P", "r=4"), 769);
+    EXPECT_EQ(qvSetInitValue(0, "P", "h", 1), 769);
+    ASSERT_EQ(qvDeleteFunction("h"), 0);
+    EXPECT_EQ(qvAddExpression(0, "P", "s=3"), 0);
+    EXPECT_EQ(qvSetExpression(0, "P", "r=4"), 0);
+}
+
 TEST_F(Functions, CyclesRefuseEveryEvaluation)
 {
     ASSERT_EQ(qvDeclareFunction("f(x)=g(x)"), 0);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,12 +82,13 @@ TEST(Packs, StatementIndexFollowsEveryChangeOfTheList)
     Pack other;
     other.expressions.push_back(Expression{"c", "3", 0});
     other.expressions.push_back(Expression{"d", "4", 0});
-    pack.expressions.splice(other.expressions);
+    pack.expressions.splice(pack.expressions.find("b"), other.expressions);
     EXPECT_TRUE(other.expressions.empty());
     EXPECT_EQ(findExpression(other, "c"), nullptr);
     ASSERT_NE(findExpression(pack, "d"), nullptr);
     EXPECT_EQ(findExpression(pack, "d")->text, "4");
-    EXPECT_EQ(statementPosition(pack, "c"), 3u);
+    EXPECT_EQ(statementPosition(pack, "c"), 2u);
+    EXPECT_EQ(statementPosition(pack, "b"), 4u);
     pack.expressions.erase(pack.expressions.find("b"));
     pack.expressions.pop_back();
     EXPECT_EQ(findExpression(pack, "b"), nullptr);
@@ -94,6 +97,35 @@ TEST(Packs, StatementIndexFollowsEveryChangeOfTheList)
     pack.expressions.swap(other.expressions);
     EXPECT_EQ(findExpression(other, "a")->text, "1");
     EXPECT_EQ(findExpression(pack, "a"), nullptr);
+}
+
+// Many names entered and erased in a scrambled order, so that probe runs wrap around the table and
+// erasures shift entries back across them: the index agrees with a plain set throughout.
+TEST(Packs, StatementIndexAgreesWithASetThroughChurn)
+{
+    Pack pack;
+    std::set<std::string> names;
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        std::string name = std::to_string(next() % 3000);
+        name.insert(0, 1, 'n');
+        auto found = pack.expressions.find(name);
+        ASSERT_EQ(found != pack.expressions.end(), names.count(name) == 1) << name;
+        if (found == pack.expressions.end()) {
+            pack.expressions.push_back(Expression{name, "1", 0});
+            names.insert(name);
+        } else if (next() % 2 == 0) {
+            EXPECT_EQ(found->name, name);
+            pack.expressions.erase(found);
+            names.erase(name);
+        }
+    }
+    EXPECT_EQ(pack.expressions.size(), names.size());
+    for (const std::string& name : names) EXPECT_NE(findExpression(pack, name), nullptr) << name;
 }
 
 TEST(Packs, CreateChecksIdentityThenName)
