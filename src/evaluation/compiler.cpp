@@ -471,8 +471,9 @@ bool fixedDigits(double magnitude, std::uint64_t& digits, int& exponent) noexcep
     double fraction = std::frexp(magnitude, &binary);  // magnitude = fraction × 2^binary
     auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
     int shift = 53 - binary;
-    exponent = static_cast<int>(std::floor(std::log10(magnitude)));
-    // log10 may be one off next to a power of ten; the digit count settles it.
+    // floor(log10(2^(binary-1))) (1233 / 4096 is just above log10 2): the decimal exponent or one
+    // below it; the digit count settles which.
+    exponent = ((binary - 1) * 1233) >> 12;
     for (int attempt = 0; attempt < 3; ++attempt) {
         int k = kDigits - 1 - exponent;
         if (exponent < -4 || exponent >= kDigits || k < 0 || k > 18) return false;
