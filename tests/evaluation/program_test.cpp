@@ -234,6 +234,30 @@ TEST_F(TwoWorkspaces, EveryChangeOfWhatAProgramReadsRecompilesIt)
     }
 }
 
+// A function that calls itself (the cycle check is not asked here) ends at the depth guard in both;
+// the inner calls compile its program again while the outer ones still run theirs.
+TEST_F(TwoWorkspaces, RecursionEndsAtTheDepthGuardWhileOuterRunsKeepTheirPrograms)
+{
+    declare("r(x)=x");
+    add("a=r(1)");
+    for (Workspace* workspace : {&compiled, &reference}) {
+        ErrorCode status = ErrorCode::kOk;
+        ASSERT_TRUE(setUserFunctionBody(workspace->functionPacks, "r", "r(x+1)+1", status));
+    }
+    int statuses[2] = {0, 0};
+    Workspace* sides[2] = {&compiled, &reference};
+    for (int side = 0; side < 2; ++side) {
+        useReferenceEvaluation(side == 1);
+        ErrorCode status = ErrorCode::kOk;
+        (void)evaluatePack(*findPack(sides[side]->packs, 1, ""), sides[side]->functionPacks, "a",
+                           status);
+        statuses[side] = toInt(status);
+    }
+    useReferenceEvaluation(false);
+    EXPECT_EQ(statuses[0], 1);
+    EXPECT_EQ(statuses[1], 1);
+}
+
 // Texts no statement entry accepts (inner assignments) still compile to the parse's effects.
 TEST(Program, InnerAssignmentsStoreAsTheParseStores)
 {
