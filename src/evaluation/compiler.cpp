@@ -71,21 +71,18 @@ class ProgramBuilder final : public ReductionSink {
 public:
     ProgramBuilder(Program& program, Pack& pack) : program_(program), pack_(pack) {}
 
-    // A data slot starts where its statement's text starts.
-    void addSlotStart(std::size_t position, std::size_t end, std::int32_t slot)
-    {
-        slotStarts_.push_back(SlotStart{position, end, slot});
-    }
-
     int readToken(ParseContext& ctx, TokenValue& value) noexcept override
     {
         pendingSlot_ = -1;
-        while (nextSlot_ < slotStarts_.size() &&
-               slotStarts_[nextSlot_].position < ctx.lexer.position) {
+        // A data slot starts where its statement's text starts.
+        const std::vector<CompiledStatement>& statements = program_.statements;
+        while (nextSlot_ < statements.size() &&
+               (statements[nextSlot_].slot < 0 ||
+                statements[nextSlot_].textStart < ctx.lexer.position)) {
             ++nextSlot_;
         }
-        if (nextSlot_ < slotStarts_.size() &&
-            slotStarts_[nextSlot_].position == ctx.lexer.position) {
+        if (nextSlot_ < statements.size() &&
+            statements[nextSlot_].textStart == ctx.lexer.position) {
             return readSlot(ctx, value);
         }
         const SymbolTable& symbols = ctx.pack.symbols;
@@ -150,18 +147,12 @@ private:
         SymbolValue value;
     };
 
-    struct SlotStart {
-        std::size_t position;
-        std::size_t end;
-        std::int32_t slot;
-    };
-
     // The whole number text as one NUM token whose reduction is the slot; the lexer then stands
     // after it as it would after reading the text's last literal.
     int readSlot(ParseContext& ctx, TokenValue& value) noexcept
     {
-        const SlotStart& start = slotStarts_[nextSlot_++];
-        ctx.lexer.position = start.end;
+        const CompiledStatement& start = program_.statements[nextSlot_++];
+        ctx.lexer.position = start.textStart + start.textLength;
         ctx.lexer.previousClass = kNumberToken;
         ctx.lexer.pendingProduct = false;
         value.number = 0.0;
@@ -365,7 +356,6 @@ private:
 
     Program& program_;
     Pack& pack_;
-    std::vector<SlotStart> slotStarts_;
     std::size_t nextSlot_ = 0;
     std::int32_t pendingSlot_ = -1;
     std::vector<Symbol*> created_;
@@ -376,8 +366,15 @@ private:
 };
 
 // Notes every statement up to the target, where it lies in the joined text, and its data slot.
-void describeStatements(Pack& pack, Program& program, ProgramBuilder& builder)
+void describeStatements(Pack& pack, Program& program, std::string_view target)
 {
+    std::size_t count = 0;
+    for (const Expression& statement : pack.expressions) {
+        ++count;
+        if (statement.name == target) break;
+    }
+    program.statements.reserve(count);
+    program.slots.reserve(count);
     std::size_t cursor = 0;
     for (const Expression& statement : pack.expressions) {
         CompiledStatement compiled;
@@ -391,12 +388,10 @@ void describeStatements(Pack& pack, Program& program, ProgramBuilder& builder)
             slot.text = statement.text;
             compiled.slot = static_cast<std::int32_t>(program.slots.size());
             program.slots.push_back(std::move(slot));
-            builder.addSlotStart(compiled.textStart, compiled.textStart + compiled.textLength,
-                                 compiled.slot);
         }
         program.statements.push_back(compiled);
         cursor = compiled.textStart + compiled.textLength + 1;
-        if (statement.name == program.target) break;
+        if (statement.name == target) break;
     }
 }
 
@@ -573,10 +568,14 @@ bool compileProgram(Pack& pack, FunctionPacks& functionPacks, std::string_view t
 {
     program = Program{};
     if (!buildStatementText(pack, target, program.text, status)) return false;
-    program.target.assign(target);
+    describeStatements(pack, program, target);
+    const CompiledStatement& last = program.statements.back();
+    program.target = std::string_view(program.text).substr(last.nameStart, target.size());
+    // Few allocations: under a thread sanitizer each one records the whole call stack, which
+    // nested user functions make deep.
+    program.code.reserve(program.text.size() / 2 + 8);
     ProgramBuilder builder(program, pack);
     builder.noteHidden();
-    describeStatements(pack, program, builder);
 
     ParseContext ctx{functionPacks, pack, program.text};
     ctx.sink = &builder;

@@ -36,17 +36,13 @@ bool sameText(std::string_view stored, const std::string& current) noexcept
 }
 
 // A data slot whose statement now holds another text: read again, or false when the new text is
-// not a number text.
-bool refreshSlot(DataSlot& slot, const std::string& text) noexcept
+// not a number text. Throws std::bad_alloc.
+bool refreshSlot(DataSlot& slot, const std::string& text)
 {
     double value = 0.0;
     ErrorCode status = ErrorCode::kOk;
     if (!readNumberText(text, value, status)) return false;
-    try {
-        slot.text.assign(text);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    slot.text.assign(text);
     slot.value = value;
     slot.status = status;
     return true;
@@ -62,6 +58,32 @@ public:
 
 private:
     Program& program_;
+};
+
+// The variables a run creates change the pack's table, yet not what the program reads: running it
+// again finds them and creates nothing, as the parse does. When they are the only changes of the
+// run, the program stays valid for the table as the run leaves it.
+class OwnVariables {
+public:
+    OwnVariables(Program& program, const Pack& pack) noexcept
+        : program_(program), symbols_(pack.symbols), expected_(pack.symbols.version())
+    {
+    }
+    ~OwnVariables()
+    {
+        if (intact_ && symbols_.version() == expected_) program_.symbolsVersion = expected_;
+    }
+    OwnVariables(const OwnVariables&) = delete;
+    OwnVariables& operator=(const OwnVariables&) = delete;
+
+    void before() noexcept { intact_ = intact_ && symbols_.version() == expected_; }
+    void after() noexcept { expected_ = symbols_.version(); }
+
+private:
+    Program& program_;
+    const SymbolTable& symbols_;
+    std::uint64_t expected_;
+    bool intact_ = true;
 };
 
 // Storage for the runner: in its frame when small enough, else on the heap.
@@ -233,7 +255,20 @@ Program* keep(ProgramCache& cache, std::unique_ptr<Program> fresh, std::unique_p
     return keep(cache, std::move(fresh), spare);
 }
 
-bool programMatches(Program& program, const Pack& pack, const FunctionPacks& functionPacks) noexcept
+// Compiles the programs of the user functions and constants that need it before a host pack runs:
+// compiled inside nested calls instead, each would allocate under a deep call stack, which costs
+// a thread sanitizer memory for every level. A function that cannot be compiled here is compiled,
+// and reports, when it is called. Throws std::bad_alloc.
+void prepareFunctions(FunctionPacks& functionPacks)
+{
+    for (Pack& function : functionPacks) {
+        std::unique_ptr<Program> spare;
+        ErrorCode ignored = ErrorCode::kOk;
+        (void)currentProgram(function, functionPacks, kResultName, spare, ignored);
+    }
+}
+
+bool programMatches(Program& program, const Pack& pack, const FunctionPacks& functionPacks)
 {
     if (pack.symbols.version() != program.symbolsVersion ||
         functionPacks.symbols.version() != program.functionsVersion) {
@@ -273,6 +308,7 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
         return false;
     }
     RunningMark mark(program);
+    OwnVariables own(program, pack);
     double* top = stack;
     for (const Instruction& in : program.code) {
         ErrorCode code = ErrorCode::kOk;
@@ -324,10 +360,14 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
                 break;
             }
             case Opcode::kCreate:
+                own.before();
                 created[in.index] = createVariable(pack, program.names[in.index], code);
+                own.after();
                 break;
             case Opcode::kRevive:
+                own.before();
                 created[in.index] = reviveVariable(pack, *in.symbol);
+                own.after();
                 break;
             case Opcode::kFail:
                 code = in.status;
@@ -360,8 +400,12 @@ bool evaluateCompiled(Pack& pack, FunctionPacks& functionPacks, std::string_view
                       ErrorCode& status)
 {
     std::unique_ptr<Program> spare;
+    const Program* before = pack.programs ? findProgram(*pack.programs, target) : nullptr;
     Program* program = currentProgram(pack, functionPacks, target, spare, status);
-    return program != nullptr && runProgram(*program, pack, functionPacks, status);
+    if (program == nullptr) return false;
+    // A host pack is evaluated only at the top; its compilation marks a change worth preparing for.
+    if (pack.kind == PackKind::kHost && program != before) prepareFunctions(functionPacks);
+    return runProgram(*program, pack, functionPacks, status);
 }
 
 void useReferenceEvaluation(bool reference) noexcept

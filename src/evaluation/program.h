@@ -89,8 +89,8 @@ struct CompiledStatement {
 };
 
 struct Program {
-    std::string target;
-    std::string text;  // the joined statements it was compiled from
+    std::string text;         // the joined statements it was compiled from
+    std::string_view target;  // the name of the last statement, in `text`
     std::vector<CompiledStatement> statements;
     std::vector<DataSlot> slots;
     std::vector<Instruction> code;
@@ -108,8 +108,9 @@ public:
 };
 
 // True when `program` still describes `pack`; refreshes the data slots whose number changed.
+// Throws std::bad_alloc.
 [[nodiscard]] bool programMatches(Program& program, const Pack& pack,
-                                  const FunctionPacks& functionPacks) noexcept;
+                                  const FunctionPacks& functionPacks);
 
 // Runs `program` on `pack`: the effects and status of one evaluating parse of its text.
 [[nodiscard]] bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
