@@ -17,6 +17,10 @@ namespace {
 
 std::atomic<bool> referenceSelected{false};
 
+// Compiled evaluations in progress on this thread: a host pack's, and the user-function calls
+// nested in it.
+thread_local int nestedEvaluations = 0;
+
 // Programs kept per pack: a host evaluates a few targets of a pack, a user function one.
 constexpr std::size_t kProgramsPerPack = 4;
 // Values and created variables up to these counts live in the runner's own frame.
@@ -58,32 +62,6 @@ public:
 
 private:
     Program& program_;
-};
-
-// The variables a run creates change the pack's table, yet not what the program reads: running it
-// again finds them and creates nothing, as the parse does. When they are the only changes of the
-// run, the program stays valid for the table as the run leaves it.
-class OwnVariables {
-public:
-    OwnVariables(Program& program, const Pack& pack) noexcept
-        : program_(program), symbols_(pack.symbols), expected_(pack.symbols.version())
-    {
-    }
-    ~OwnVariables()
-    {
-        if (intact_ && symbols_.version() == expected_) program_.symbolsVersion = expected_;
-    }
-    OwnVariables(const OwnVariables&) = delete;
-    OwnVariables& operator=(const OwnVariables&) = delete;
-
-    void before() noexcept { intact_ = intact_ && symbols_.version() == expected_; }
-    void after() noexcept { expected_ = symbols_.version(); }
-
-private:
-    Program& program_;
-    const SymbolTable& symbols_;
-    std::uint64_t expected_;
-    bool intact_ = true;
 };
 
 // Storage for the runner: in its frame when small enough, else on the heap.
@@ -255,10 +233,10 @@ Program* keep(ProgramCache& cache, std::unique_ptr<Program> fresh, std::unique_p
     return keep(cache, std::move(fresh), spare);
 }
 
-// Compiles the programs of the user functions and constants that need it before a host pack runs:
-// compiled inside nested calls instead, each would allocate under a deep call stack, which costs
-// a thread sanitizer memory for every level. A function that cannot be compiled here is compiled,
-// and reports, when it is called. Throws std::bad_alloc.
+// Compiles the programs of the user functions and constants that need it, near the top of the
+// stack: compiled inside nested calls instead, each would allocate under a deep call stack, which
+// costs a thread sanitizer memory for every level. A function that cannot be compiled here is
+// compiled, and reports, when it is called. Throws std::bad_alloc.
 void prepareFunctions(FunctionPacks& functionPacks)
 {
     for (Pack& function : functionPacks) {
@@ -308,7 +286,6 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
         return false;
     }
     RunningMark mark(program);
-    OwnVariables own(program, pack);
     double* top = stack;
     for (const Instruction& in : program.code) {
         ErrorCode code = ErrorCode::kOk;
@@ -360,14 +337,10 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
                 break;
             }
             case Opcode::kCreate:
-                own.before();
                 created[in.index] = createVariable(pack, program.names[in.index], code);
-                own.after();
                 break;
             case Opcode::kRevive:
-                own.before();
                 created[in.index] = reviveVariable(pack, *in.symbol);
-                own.after();
                 break;
             case Opcode::kFail:
                 code = in.status;
@@ -403,9 +376,12 @@ bool evaluateCompiled(Pack& pack, FunctionPacks& functionPacks, std::string_view
     const Program* before = pack.programs ? findProgram(*pack.programs, target) : nullptr;
     Program* program = currentProgram(pack, functionPacks, target, spare, status);
     if (program == nullptr) return false;
-    // A host pack is evaluated only at the top; its compilation marks a change worth preparing for.
-    if (pack.kind == PackKind::kHost && program != before) prepareFunctions(functionPacks);
-    return runProgram(*program, pack, functionPacks, status);
+    // A compilation near the top marks a change worth preparing the functions for.
+    if (program != before && nestedEvaluations <= 1) prepareFunctions(functionPacks);
+    ++nestedEvaluations;
+    bool succeeded = runProgram(*program, pack, functionPacks, status);
+    --nestedEvaluations;
+    return succeeded;
 }
 
 void useReferenceEvaluation(bool reference) noexcept

@@ -164,9 +164,9 @@ TEST_F(TwoWorkspaces, AProgramStaysWhileThePackIsUnchangedAndANumberIsItsData)
 {
     add("a=2;b=a*a+1;c=b-a");
     ASSERT_EQ(evaluate("c"), 0);
+    ASSERT_EQ(evaluate("c"), 0);  // the first run created the variables: compiled once more
     const Program* settled = programFor("c");
     ASSERT_NE(settled, nullptr);
-    // The variables the first run created are the program's own: it stays.
     EXPECT_EQ(evaluate("c"), 0);
     EXPECT_EQ(programFor("c"), settled);
 
