@@ -17,9 +17,8 @@ namespace {
 
 std::atomic<bool> referenceSelected{false};
 
-// Compiled evaluations in progress on this thread: a host pack's, and the user-function calls
-// nested in it.
-thread_local int nestedEvaluations = 0;
+// Runs in progress on this thread: a host pack's, and the user-function calls nested in it.
+thread_local int runningPrograms = 0;
 
 // Programs kept per pack: a host evaluates a few targets of a pack, a user function one.
 constexpr std::size_t kProgramsPerPack = 4;
@@ -55,8 +54,16 @@ bool refreshSlot(DataSlot& slot, const std::string& text)
 // Marks a program as running for the duration of one run.
 class RunningMark {
 public:
-    explicit RunningMark(Program& program) noexcept : program_(program) { ++program_.running; }
-    ~RunningMark() { --program_.running; }
+    explicit RunningMark(Program& program) noexcept : program_(program)
+    {
+        ++program_.running;
+        ++runningPrograms;
+    }
+    ~RunningMark()
+    {
+        --program_.running;
+        --runningPrograms;
+    }
     RunningMark(const RunningMark&) = delete;
     RunningMark& operator=(const RunningMark&) = delete;
 
@@ -128,10 +135,6 @@ ErrorCode binaryStep(Opcode op, double a, double b, double& result) noexcept
 {
     const Symbol& symbol = *in.symbol;
     switch (in.op) {
-        case Opcode::kUserFunction:
-            return callStep(top, in.count, [&](std::span<const double> args, double& result) {
-                return userFunctionValue(functionPacks, symbol, args, result);
-            });
         case Opcode::kBuiltIn1:
             return callStep(top, 1, [&](std::span<const double> args, double& result) {
                 return builtInValue(symbol, args[0], result);
@@ -345,6 +348,13 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
             case Opcode::kFail:
                 code = in.status;
                 break;
+            case Opcode::kUserFunction:
+                // In this frame: nested user functions take as few frames per level as can be.
+                top -= in.count;
+                code = userFunctionValue(functionPacks, *in.symbol,
+                                         std::span<const double>(top, in.count), *top);
+                ++top;
+                break;
             case Opcode::kAdd:
             case Opcode::kSubtract:
             case Opcode::kMultiply:
@@ -369,19 +379,16 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
     return true;
 }
 
-bool evaluateCompiled(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
-                      ErrorCode& status)
+Program* prepareProgram(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
+                        std::unique_ptr<Program>& spare, ErrorCode& status)
 {
-    std::unique_ptr<Program> spare;
     const Program* before = pack.programs ? findProgram(*pack.programs, target) : nullptr;
     Program* program = currentProgram(pack, functionPacks, target, spare, status);
-    if (program == nullptr) return false;
     // A compilation near the top marks a change worth preparing the functions for.
-    if (program != before && nestedEvaluations <= 1) prepareFunctions(functionPacks);
-    ++nestedEvaluations;
-    bool succeeded = runProgram(*program, pack, functionPacks, status);
-    --nestedEvaluations;
-    return succeeded;
+    if (program != nullptr && program != before && runningPrograms <= 1) {
+        prepareFunctions(functionPacks);
+    }
+    return program;
 }
 
 void useReferenceEvaluation(bool reference) noexcept

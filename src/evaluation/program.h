@@ -116,11 +116,24 @@ public:
 [[nodiscard]] bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
                               ErrorCode& status) noexcept;
 
-// Evaluates `pack` up to `target` through its compiled program, compiling it first when the pack
-// has changed since: the result, status and effects of parseAndEvaluate over the joined text.
-// kStatementNotFound when the pack has no such statement; kOutOfMemory. May throw std::bad_alloc.
-[[nodiscard]] bool evaluateCompiled(Pack& pack, FunctionPacks& functionPacks,
-                                    std::string_view target, ErrorCode& status);
+// The program of `pack` up to `target`, compiled now when the pack has changed since (a program
+// still running stays, and the new one is then held by `spare`). A compilation near the top of the
+// stack also compiles the user functions that need it. nullptr with kStatementNotFound when the
+// pack has no such statement. Throws std::bad_alloc.
+[[nodiscard]] Program* prepareProgram(Pack& pack, FunctionPacks& functionPacks,
+                                      std::string_view target, std::unique_ptr<Program>& spare,
+                                      ErrorCode& status);
+
+// Evaluates `pack` up to `target` through its program: the result, status and effects of
+// parseAndEvaluate over the joined text. Inline: user functions nest evaluations, and each level
+// then takes one frame fewer. Throws std::bad_alloc.
+[[nodiscard]] inline bool evaluateCompiled(Pack& pack, FunctionPacks& functionPacks,
+                                           std::string_view target, ErrorCode& status)
+{
+    std::unique_ptr<Program> spare;
+    Program* program = prepareProgram(pack, functionPacks, target, spare, status);
+    return program != nullptr && runProgram(*program, pack, functionPacks, status);
+}
 
 // Selects the evaluating parse for every evaluation instead of the programs (tests and the
 // differential fuzz program compare the two); off by default.

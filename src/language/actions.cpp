@@ -211,14 +211,6 @@ ErrorCode builtInRealIntValue(const Symbol& symbol, double x, double n, double& 
     return applyBuiltIn<BuiltInFnRealInt>(symbol, result, x, saturatingTruncation(n));
 }
 
-ErrorCode userFunctionValue(FunctionPacks& functionPacks, const Symbol& symbol,
-                            std::span<const double> arguments, double& result) noexcept
-{
-    return guardedCall(result, [&](double& value, ErrorCode& status) {
-        return callUserFunction(functionPacks, symbol.name, arguments, value, status);
-    });
-}
-
 ErrorCode derivativeValue(FunctionPacks& functionPacks, const Symbol& symbol,
                           std::span<const double> at, double& result) noexcept
 {

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "api/error_code.h"
+#include "language/driver.h"
 #include "language/lexer.h"
 #include "language/symbol_table.h"
 #include "workspace/pack.h"
@@ -164,9 +165,20 @@ void reportStacksExhausted(ParseContext& ctx) noexcept;
 [[nodiscard]] ErrorCode builtInRealIntValue(const Symbol& symbol, double x, double n,
                                             double& result) noexcept;
 // A user function or constant at 0 to 3 arguments; a derivative at one or two points; an integral.
-[[nodiscard]] ErrorCode userFunctionValue(FunctionPacks& functionPacks, const Symbol& symbol,
-                                          std::span<const double> arguments,
-                                          double& result) noexcept;
+// Inline: nested calls of user functions then take one frame fewer per level.
+[[nodiscard]] inline ErrorCode userFunctionValue(FunctionPacks& functionPacks, const Symbol& symbol,
+                                                 std::span<const double> arguments,
+                                                 double& result) noexcept
+{
+    ErrorCode status = ErrorCode::kOk;
+    double value = 0.0;
+    if (!callUserFunction(functionPacks, symbol.name, arguments, value, status) ||
+        status != ErrorCode::kOk) {
+        return status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory;
+    }
+    result = value;
+    return checkFinite(value);
+}
 [[nodiscard]] ErrorCode derivativeValue(FunctionPacks& functionPacks, const Symbol& symbol,
                                         std::span<const double> at, double& result) noexcept;
 [[nodiscard]] ErrorCode integralValue(FunctionPacks& functionPacks, const Symbol& symbol,
