@@ -397,7 +397,7 @@ std::int32_t call(Reader& reader, bool& readOnly, bool& settingsMayChange)
 {
     readOnly = false;
     settingsMayChange = false;
-    const std::uint8_t operation = reader.byte() % 32;
+    const std::uint8_t operation = reader.byte() % 33;
     switch (operation) {
         case 0: {
             Identity pack = pickIdentity(reader);
@@ -515,6 +515,21 @@ std::int32_t call(Reader& reader, bool& readOnly, bool& settingsMayChange)
             readOnly = true;
             if (qvGetNumFunctions() < 0 || qvGetNumConstants() < 0) std::abort();
             return qvGetUserFunctions(nullptr, nullptr) | qvGetUserConstants(nullptr, nullptr);
+        case 31: {
+            // The checks evaluate nothing and change nothing, whatever they find; the place of the
+            // latest failure and the body sizes are only read.
+            readOnly = true;
+            Identity pack = pickIdentity(reader);
+            Text name = pickText(reader, kNames);
+            char statement[QV_SLOT_SIZE];
+            char culprit[QV_SLOT_SIZE];
+            std::int32_t offset = 0;
+            std::int32_t size = 0;
+            (void)qvGetFailure(statement, &offset, culprit);
+            (void)qvGetUserFunctionBodySize(name.pointer, &size);
+            (void)qvCheckFunction(pickText(reader, kDeclarations).pointer);
+            return qvCheckExpression(pack.handle, pack.name, pickText(reader, kTexts).pointer);
+        }
         default: {
             // Three statements on one pack in one go, so that later calls find something.
             Identity pack = pickIdentity(reader);

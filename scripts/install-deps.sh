@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies from Debian's packages, only those that are missing.
 set -euo pipefail
-packages=(cmake g++ make bison libgtest-dev libgmock-dev libbenchmark-dev binutils pkg-config libedit-dev python3 locales clang clang-14 libclang-rt-14-dev llvm-14 "$@")
+packages=(cmake g++ make bison libgtest-dev libgmock-dev libbenchmark-dev binutils pkg-config libedit-dev python3 locales clang clang-14 libclang-rt-14-dev llvm-14
+    dpkg-dev file lintian doxygen groff man-db python3-venv python3-setuptools python3-pip
+    python3-wheel "$@")
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -11,5 +11,9 @@ for preset in release asan-ubsan tsan; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
+    if [ "$preset" = release ]; then
+        echo "== API reference"
+        cmake --build --preset release --target doc
+    fi
 done
 scripts/fuzz.sh

@@ -13,15 +13,6 @@
 namespace zuzizi::calc {
 namespace {
 
-// The library lists its functions one-argument ones first, then those of two reals, of a real and
-// an integer and of three reals, with these fixed counts; a record's position gives its shape.
-struct ShapeRun {
-    int count;
-    const char* arguments;
-};
-constexpr ShapeRun kShapes[] = {{57, "(x)"}, {12, "(x,y)"}, {5, "(x,n)"}, {2, "(x,y,z)"}};
-constexpr int kShapedFunctions = 76;
-
 // Buffers the library copies names and description keys into: at least 10 and 24 bytes.
 constexpr std::size_t kNameSize = 16;
 constexpr std::size_t kKeySize = 32;
@@ -53,14 +44,14 @@ const char* categoryTitle(int category, bool constants)
     }
 }
 
-const char* shapeAt(int position, int total)
+// "(x,y)" from the shared descriptions, or "(...)" for a key they lack.
+std::string argumentsOf(std::string_view key)
 {
-    if (total != kShapedFunctions) return "(...)";
-    for (const ShapeRun& run : kShapes) {
-        if (position < run.count) return run.arguments;
-        position -= run.count;
-    }
-    return "(...)";
+    const char* parameters = parametersOf(key);
+    std::string arguments(1, '(');
+    arguments.append(parameters != nullptr ? parameters : "...");
+    arguments.push_back(')');
+    return arguments;
 }
 
 std::vector<Entry> builtInFunctions()
@@ -74,7 +65,8 @@ std::vector<Entry> builtInFunctions()
     qvGetBuiltInFunctions(records.data());
     std::vector<Entry> entries;
     for (int i = 0; i < count; ++i) {
-        entries.push_back({records[i].category, std::string(names[i].data()) + shapeAt(i, count),
+        entries.push_back({records[i].category,
+                           std::string(names[i].data()) + argumentsOf(keys[i].data()),
                            keys[i].data()});
     }
     return entries;
@@ -119,18 +111,27 @@ void printGroups(const char* title, const std::vector<Entry>& entries, bool cons
     }
 }
 
-// The user's functions (`constants` false) or constants as "head = body" lines.
-std::vector<std::string> userDefinitions(bool constants, std::size_t bodyCapacity)
+// The user's functions (`constants` false) or constants as "head = body" lines, each body buffer
+// sized by the library.
+std::vector<std::string> userDefinitions(bool constants)
 {
     int count = constants ? qvGetNumConstants() : qvGetNumFunctions();
     if (count <= 0) return {};
     std::vector<char> heads(static_cast<std::size_t>(count) * QV_SLOT_SIZE, '\0');
-    std::vector<std::vector<char>> bodyBuffers(count, std::vector<char>(bodyCapacity + 1, '\0'));
-    std::vector<char*> bodies(count);
-    for (int i = 0; i < count; ++i) bodies[i] = bodyBuffers[i].data();
-    std::int32_t status = constants ? qvGetUserConstants(heads.data(), bodies.data())
-                                    : qvGetUserFunctions(heads.data(), bodies.data());
-    if (status != QV_OK) return {};
+    auto list = constants ? qvGetUserConstants : qvGetUserFunctions;
+    if (list(heads.data(), nullptr) != QV_OK) return {};
+    std::vector<std::vector<char>> bodyBuffers;
+    std::vector<char*> bodies;
+    for (int i = 0; i < count; ++i) {
+        std::string head(&heads[static_cast<std::size_t>(i) * QV_SLOT_SIZE]);
+        std::int32_t size = 1;
+        if (qvGetUserFunctionBodySize(head.substr(0, head.find('(')).c_str(), &size) != QV_OK) {
+            return {};
+        }
+        bodyBuffers.emplace_back(static_cast<std::size_t>(size), '\0');
+        bodies.push_back(bodyBuffers.back().data());
+    }
+    if (list(heads.data(), bodies.data()) != QV_OK) return {};
     std::vector<std::string> lines;
     for (int i = 0; i < count; ++i) {
         lines.push_back(std::string(&heads[static_cast<std::size_t>(i) * QV_SLOT_SIZE]) + " = " +
@@ -139,9 +140,9 @@ std::vector<std::string> userDefinitions(bool constants, std::size_t bodyCapacit
     return lines;
 }
 
-void printUserDefinitions(bool constants, std::size_t bodyCapacity)
+void printUserDefinitions(bool constants)
 {
-    std::vector<std::string> lines = userDefinitions(constants, bodyCapacity);
+    std::vector<std::string> lines = userDefinitions(constants);
     if (lines.empty()) return;
     std::printf("\n  %s\n", constants ? "User constants" : "User functions");
     for (const std::string& line : lines) std::printf("    %s\n", line.c_str());
@@ -149,16 +150,16 @@ void printUserDefinitions(bool constants, std::size_t bodyCapacity)
 
 }  // namespace
 
-void printCatalogue(ListSelection selection, std::size_t bodyCapacity)
+void printCatalogue(ListSelection selection)
 {
     if (selection != ListSelection::kConstants) {
         printGroups("Functions", builtInFunctions(), false);
-        printUserDefinitions(false, bodyCapacity);
+        printUserDefinitions(false);
     }
     if (selection == ListSelection::kAll) std::printf("\n");
     if (selection != ListSelection::kFunctions) {
         printGroups("Constants", builtInConstants(), true);
-        printUserDefinitions(true, bodyCapacity);
+        printUserDefinitions(true);
     }
 }
 

@@ -27,8 +27,6 @@ Definition describe(bool constant, std::string_view text)
 
 std::int32_t Definitions::define(bool constant, std::string_view text, DefinitionChange& change)
 {
-    // The bound grows before the call: a body the library keeps is never longer than its text.
-    longestText_ = std::max(longestText_, text.size());
     std::string declaration(text);
     Definition fresh = describe(constant, text);
     std::int32_t status =

@@ -35,14 +35,10 @@ public:
     // Takes back a change of define(), the most recent first.
     void revert(const DefinitionChange& change);
 
-    // An upper bound of the length of every body the library holds, plus its terminator.
-    std::size_t bodyCapacity() const { return longestText_ + 1; }
-
 private:
     Definition* find(std::string_view name);
 
     std::vector<Definition> definitions_;
-    std::size_t longestText_ = 0;
 };
 
 }  // namespace zuzizi::calc

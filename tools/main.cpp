@@ -11,6 +11,7 @@
 
 #include "catalogue.h"
 #include "definitions.h"
+#include "json_output.h"
 #include "options.h"
 #include "plot.h"
 #include "session.h"
@@ -98,7 +99,11 @@ int runText(const std::string& text, const Options& options)
     std::int32_t status = qvAddExpression(0, kPack, joinStatements(statements).c_str());
     if (status != QV_OK) {
         std::size_t fault = locateTextFault(statements);
-        reportStatus(status, fault < statements.size() ? statements[fault].text : "");
+        if (fault < statements.size()) {
+            reportStatementFault(status, statements[fault], -1, "");
+        } else {
+            reportStatus(status, "");
+        }
         return kExitFailure;
     }
     std::size_t last = statements.size() - 1;
@@ -113,11 +118,37 @@ int runText(const std::string& text, const Options& options)
     }
     Outcome outcome = evaluateStatements(kPack, statements, last);
     for (std::size_t i = 0; i < outcome.values.size(); ++i) {
-        printValue(statements[i].name, outcome.values[i]);
+        printStatement(statements[i], outcome.values[i]);
     }
     if (outcome.status == QV_OK) return kExitSuccess;
     reportOutcome(outcome, statements);
     return kExitFailure;
+}
+
+// Checks every statement of the file without evaluating any: each one is checked after those
+// before it, which are then added so that their names are known (one at fault as "name=0").
+// Returns 1 when one is at fault.
+int runCheck(const Options& options)
+{
+    std::string text;
+    if (!readSource(*options.input, text)) return kExitUsage;
+    if (text.find('\0') != std::string::npos) {
+        reportUsage("the statements hold a NUL byte");
+        return kExitUsage;
+    }
+    int exitStatus = kExitSuccess;
+    for (const Statement& statement : splitStatements(text)) {
+        std::string library = libraryText(statement);
+        std::int32_t status = qvCheckExpression(0, kPack, library.c_str());
+        if (status == QV_OK) status = qvAddExpression(0, kPack, library.c_str());
+        if (status == QV_OK) continue;
+        reportStatementFault(status, statement, -1, "");
+        exitStatus = kExitFailure;
+        // A statement at fault still defines its name for the statements after it.
+        (void)qvAddExpression(0, kPack, (statement.name + "=0").c_str());
+    }
+    if (exitStatus == kExitSuccess) std::printf("no problems found\n");
+    return exitStatus;
 }
 
 int runStatements(const Options& options, Definitions& definitions)
@@ -128,8 +159,9 @@ int runStatements(const Options& options, Definitions& definitions)
     } else if (options.input) {
         if (!readSource(*options.input, text)) return kExitUsage;
     } else if (isatty(STDIN_FILENO) == 1) {
-        if (options.target) {
-            reportUsage("-t needs statements, as an argument or with -i");
+        if (options.target || options.json) {
+            reportUsage(std::string(options.target ? "-t" : "--json") +
+                        " needs statements, as an argument or with -i");
             return kExitUsage;
         }
         return runSession(kPack, definitions, options.radians);
@@ -139,7 +171,7 @@ int runStatements(const Options& options, Definitions& definitions)
     return runText(text, options);
 }
 
-int runList(const Options& options, const Definitions& definitions)
+int runList(const Options& options)
 {
     ListSelection selection = ListSelection::kAll;
     if (options.operands.size() == 1 && options.operands[0] == "functions") {
@@ -150,7 +182,7 @@ int runList(const Options& options, const Definitions& definitions)
         reportUsage("list takes 'functions' or 'constants'");
         return kExitUsage;
     }
-    printCatalogue(selection, definitions.bodyCapacity());
+    printCatalogue(selection);
     return kExitSuccess;
 }
 
@@ -214,9 +246,11 @@ int run(const Options& options)
     if (!applySetup(options, definitions)) return kExitFailure;
     switch (options.command) {
         case Command::kList:
-            return runList(options, definitions);
+            return runList(options);
         case Command::kPlot:
             return runPlot(options, kPack);
+        case Command::kCheck:
+            return runCheck(options);
         default:
             return runStatements(options, definitions);
     }
@@ -234,7 +268,10 @@ int main(int argc, char** argv)
         reportUsage(error);
         return kExitUsage;
     }
+    if (options.json) startJsonReport();
     int status = run(options);
+    // A usage error is no result: it stays a message on standard error.
+    if (status != kExitUsage) finishJsonReport();
     std::fflush(stdout);
     // A stopped evaluation that ignored the stop still runs on the worker: leave without
     // unloading the library under it.

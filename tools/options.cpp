@@ -15,12 +15,17 @@ const char kHelp[] =
     "       zuzizi [OPTION]... list [functions|constants]\n"
     "       zuzizi base NUMERAL FROM TO [WIDTH]\n"
     "       zuzizi gray NUMERAL BASE [--inverse]\n"
-    "       zuzizi [OPTION]... plot 'f(x)=BODY' FROM TO [-o FILE] [-n SAMPLES]\n"
+    "       zuzizi [OPTION]... plot 'f(x)=BODY'|'EXPRESSION IN x' FROM TO [-o FILE] [-n SAMPLES]\n"
+    "                          [--ylim LO,HI]\n"
+    "       zuzizi [OPTION]... --check FILE\n"
     "\n"
     "Evaluates statements 'name = expression; name = expression' and prints every value as\n"
-    "'name = value'. A line end also ends a statement, so a file may hold one a line. With no\n"
-    "statements and a terminal on standard input, starts an interactive session (:help there).\n"
-    "plot samples f from FROM to TO (both expressions) and leaves out the points where it fails.\n"
+    "'name = value'; a bare expression such as '1+1' prints its value alone. A line end also ends\n"
+    "a statement, so a file may hold one a line, and '#' starts a comment to the line end. With\n"
+    "no statements and a terminal on standard input, starts an interactive session (:help there).\n"
+    "plot samples f from FROM to TO (both expressions), leaves out the points where it fails and\n"
+    "breaks the line at poles and jumps. --check reports the syntax problems of every statement\n"
+    "of FILE without evaluating anything.\n"
     "\n"
     "Options:\n"
     "  -f, --function 'f(x,y)=BODY'  declare a user function (repeatable)\n"
@@ -37,12 +42,16 @@ const char kHelp[] =
     "  -i, --input FILE              read the statements from FILE ('-': standard input)\n"
     "  -o, --output FILE             plot: write the SVG to FILE (standard output otherwise)\n"
     "  -n, --samples N               plot: number of sample points (2 to 100000, default 201)\n"
+    "      --json                    print the values, or the failure, as one JSON object\n"
+    "      --ylim LO,HI              plot: the range of values shown (others are cut off)\n"
+    "      --check FILE              check the statements of FILE ('-': standard input)\n"
     "      --inverse                 gray: the number whose Gray code NUMERAL is\n"
     "  -h, --help                    show this text\n"
     "  -V, --version                 show the version\n"
     "\n"
     "Results go to standard output, errors to standard error as 'error CODE: TEXT' followed by\n"
-    "the statement at fault. Exit status: 0 success, 1 a failed evaluation or declaration,\n"
+    "the statement at fault, its name, the name at fault and a caret under the place of the\n"
+    "fault. Exit status: 0 success, 1 a failed evaluation, check or declaration,\n"
     "2 a usage error. Ctrl-C stops a long evaluation.\n";
 
 struct MethodName {
@@ -110,6 +119,9 @@ enum class OptionId {
     kOutput,
     kSamples,
     kInverse,
+    kJson,
+    kYlim,
+    kCheck,
     kHelp,
     kVersion
 };
@@ -132,6 +144,9 @@ constexpr OptionEntry kOptions[] = {
     {'o', "output", true, OptionId::kOutput},
     {'n', "samples", true, OptionId::kSamples},
     {'\0', "inverse", false, OptionId::kInverse},
+    {'\0', "json", false, OptionId::kJson},
+    {'\0', "ylim", true, OptionId::kYlim},
+    {'\0', "check", true, OptionId::kCheck},
     {'h', "help", false, OptionId::kHelp},
     {'V', "version", false, OptionId::kVersion},
 };
@@ -204,6 +219,25 @@ bool applyOption(OptionId id, std::string_view value, Options& options, std::str
         case OptionId::kInverse:
             options.inverse = true;
             return true;
+        case OptionId::kJson:
+            options.json = true;
+            return true;
+        case OptionId::kYlim: {
+            std::vector<std::string_view> parts = splitCommas(value);
+            double low = 0.0;
+            double high = 0.0;
+            if (parts.size() == 2 && parseNumber(parts[0], low) && parseNumber(parts[1], high) &&
+                low < high) {
+                options.ylim.emplace(low, high);
+                return true;
+            }
+            error = "--ylim needs LO,HI, two numbers with LO below HI";
+            return false;
+        }
+        case OptionId::kCheck:
+            options.command = Command::kCheck;
+            options.input = std::string(value);
+            return true;
         case OptionId::kHelp:
             options.command = Command::kHelp;
             return true;
@@ -248,16 +282,23 @@ bool checkCombination(const Options& options, std::string& error)
     Command command = options.command;
     if (command == Command::kHelp || command == Command::kVersion) return true;
     bool statements = command == Command::kStatements;
-    if (statements && options.statements && !options.operands.empty()) {
+    if (command == Command::kCheck &&
+        (options.statements || !options.operands.empty() || options.target)) {
+        error = "--check takes one FILE and nothing else";
+    } else if (command == Command::kCheck) {
+        return true;
+    } else if (statements && options.statements && !options.operands.empty()) {
         error = "give the statements as one argument (quote them)";
     } else if (statements && options.statements && options.input) {
         error = "give the statements either as an argument or with -i, not both";
     } else if (!statements && (options.input || options.target)) {
         error = "-i and -t apply only to statements";
-    } else if (command != Command::kPlot && (options.output || options.samples)) {
-        error = "-o and -n apply only to plot";
+    } else if (command != Command::kPlot && (options.output || options.samples || options.ylim)) {
+        error = "-o, -n and --ylim apply only to plot";
     } else if (command != Command::kGray && options.inverse) {
         error = "--inverse applies only to gray";
+    } else if (!statements && options.json) {
+        error = "--json applies only to statements";
     } else {
         return true;
     }

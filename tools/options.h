@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zuzizi::calc {
 
-enum class Command { kStatements, kList, kBase, kGray, kPlot, kHelp, kVersion };
+enum class Command { kStatements, kList, kBase, kGray, kPlot, kCheck, kHelp, kVersion };
 
 // A user function (-f) or constant (-c) declaration, kept in command-line order.
 struct Declaration {
@@ -44,8 +45,10 @@ struct Options {
     std::optional<std::string> target;      // -t NAME
     std::optional<std::string> output;      // plot -o FILE
     std::optional<std::int32_t> samples;    // plot -n
-    bool inverse = false;                   // gray --inverse
-    std::vector<std::string> operands;      // the arguments after list, base, gray or plot
+    bool inverse = false;                            // gray --inverse
+    bool json = false;                               // --json
+    std::optional<std::pair<double, double>> ylim;   // plot --ylim LO,HI
+    std::vector<std::string> operands;               // the arguments after list, base, gray or plot
 };
 
 inline constexpr std::int32_t kDefaultSamples = 201;

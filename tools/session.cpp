@@ -21,12 +21,15 @@ namespace {
 
 const char kSessionHelp[] =
     "Type statements such as 'a = 2; b = a^2 + sin(30)'; each line prints the values it\n"
-    "changed. Giving a known name a new expression replaces it. Commands:\n"
+    "changed. A bare expression such as '3+4' prints its value and is not kept. Giving a known\n"
+    "name a new expression replaces it; a line of new statements leaves the values of the\n"
+    "others as they were. '#' starts a comment. Commands:\n"
     "  :fn f(x,y)=BODY      declare a user function (again with the same head: new body)\n"
     "  :const c=BODY        declare a user constant (again: new body)\n"
     "  :list [functions|constants]   the catalogue and the user definitions\n"
     "  :deg, :rad           circular functions in degrees or radians\n"
     "  :show                every statement and its value\n"
+    "  :delete NAME         forget the statement NAME\n"
     "  :help                this text\n"
     "  :quit                end the session (or Ctrl-D)\n"
     "Ctrl-C stops a long evaluation.\n";
@@ -41,7 +44,7 @@ public:
     // Handles one line; false when the session ends.
     bool handle(std::string_view line)
     {
-        line = trimBlanks(line);
+        line = trimBlanks(line.substr(0, line.find('#')));
         if (line.empty()) return true;
         if (line.front() == ':') return command(line.substr(1));
         statements(line);
@@ -74,7 +77,7 @@ private:
             });
             bool changed = !values_[i] || std::bit_cast<std::uint64_t>(*values_[i]) !=
                                               std::bit_cast<std::uint64_t>(value);
-            if (asked || changed) printValue(statements_[i].name, value);
+            if (asked || changed) printStatement(statements_[i], value);
             values_[i] = value;
         }
         return true;
@@ -83,14 +86,43 @@ private:
     void reportTextFault(std::int32_t status, const std::vector<Statement>& offered)
     {
         std::size_t fault = locateTextFault(offered);
-        reportStatus(status, fault < offered.size() ? offered[fault].text : "");
+        if (fault >= offered.size()) return reportStatus(status, "");
+        reportStatementFault(status, offered[fault], -1, "");
+    }
+
+    // Adding statements resets every value of the pack: the statements that were there start
+    // again from the values last shown. While only new statements are evaluated, the old ones
+    // hold their values ("x=x"), so that a statement such as "x = x + 1" does not run again.
+    void restoreValues(bool hold)
+    {
+        const char* pack = pack_.c_str();
+        std::string held;
+        for (std::size_t i = 0; i < statements_.size() && hold; ++i) {
+            if (!values_[i]) continue;
+            if (!held.empty()) held.push_back(';');
+            held += statements_[i].name + "=" + statements_[i].name;
+        }
+        if (!held.empty()) (void)qvSetExpression(0, pack, held.c_str());
+        for (std::size_t i = 0; i < statements_.size(); ++i) {
+            if (values_[i]) (void)qvSetInitValue(0, pack, statements_[i].name.c_str(), *values_[i]);
+        }
+    }
+
+    // Puts back the texts that restoreValues(true) replaced; the variables keep their values.
+    void releaseValues()
+    {
+        std::vector<Statement> held;
+        for (std::size_t i = 0; i < statements_.size(); ++i) {
+            if (values_[i]) held.push_back(statements_[i]);
+        }
+        if (!held.empty()) (void)qvSetExpression(0, pack_.c_str(), joinStatements(held).c_str());
     }
 
     // Known names get their new text with qvSetExpression, new ones are appended; when the
-    // evaluation then fails, both are taken back.
+    // evaluation then fails, both are taken back. Bare expressions are evaluated and removed.
     void statements(std::string_view line)
     {
-        std::vector<Statement> offered = splitStatements(line);
+        std::vector<Statement> offered = splitStatements(line, bareCount_);
         std::vector<Statement> changed;
         std::vector<Statement> before;
         std::vector<Statement> fresh;
@@ -112,6 +144,8 @@ private:
             if (!changed.empty()) (void)qvSetExpression(0, pack, joinStatements(before).c_str());
             return reportTextFault(status, fresh);
         }
+        bool hold = changed.empty() && !fresh.empty();
+        if (!fresh.empty()) restoreValues(hold);
         std::vector<Statement> savedStatements = statements_;
         std::vector<std::optional<double>> savedValues = values_;
         for (const Statement& statement : changed) {
@@ -121,13 +155,46 @@ private:
             statements_.push_back(statement);
             values_.emplace_back();
         }
-        if (refresh(offered)) return;
+        bool evaluated = refresh(offered);
+        if (hold) {
+            statements_.swap(savedStatements);
+            releaseValues();
+            statements_.swap(savedStatements);
+        }
+        if (evaluated) return forgetBare();
         for (const Statement& statement : fresh) {
             (void)qvDeleteExpression(0, pack, statement.name.c_str());
         }
         if (!changed.empty()) (void)qvSetExpression(0, pack, joinStatements(before).c_str());
         statements_ = std::move(savedStatements);
         values_ = std::move(savedValues);
+        restoreValues(false);
+    }
+
+    // Bare expressions print once and are not kept.
+    void forgetBare()
+    {
+        for (std::size_t i = statements_.size(); i-- > 0;) {
+            if (!statements_[i].bare) continue;
+            (void)qvDeleteExpression(0, pack_.c_str(), statements_[i].name.c_str());
+            statements_.erase(statements_.begin() + static_cast<std::ptrdiff_t>(i));
+            values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+
+    void remove(std::string_view name)
+    {
+        std::optional<std::size_t> known = indexOf(withoutBlanks(name));
+        if (name.empty() || !known) {
+            reportProblem(name.empty() ? ":delete needs a statement name"
+                                       : "no statement named '" + std::string(name) + "'");
+            return;
+        }
+        std::int32_t status =
+            qvDeleteExpression(0, pack_.c_str(), statements_[*known].name.c_str());
+        if (status != QV_OK) return reportStatus(status, name);
+        statements_.erase(statements_.begin() + static_cast<std::ptrdiff_t>(*known));
+        values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(*known));
     }
 
     void define(bool constant, std::string_view text)
@@ -156,12 +223,12 @@ private:
 
     void list(std::string_view which)
     {
-        if (which.empty()) return printCatalogue(ListSelection::kAll, definitions_.bodyCapacity());
+        if (which.empty()) return printCatalogue(ListSelection::kAll);
         if (which == "functions") {
-            return printCatalogue(ListSelection::kFunctions, definitions_.bodyCapacity());
+            return printCatalogue(ListSelection::kFunctions);
         }
         if (which == "constants") {
-            return printCatalogue(ListSelection::kConstants, definitions_.bodyCapacity());
+            return printCatalogue(ListSelection::kConstants);
         }
         reportProblem(":list takes 'functions' or 'constants'");
     }
@@ -169,7 +236,7 @@ private:
     void show() const
     {
         for (std::size_t i = 0; i < statements_.size(); ++i) {
-            if (values_[i]) printValue(statements_[i].name, *values_[i]);
+            if (values_[i]) printStatement(statements_[i], *values_[i]);
         }
     }
 
@@ -190,6 +257,8 @@ private:
             setAngleMode(word.front() == 'r');
         } else if (word == "show") {
             show();
+        } else if (word == "delete" || word == "del") {
+            remove(argument);
         } else if (word == "help") {
             std::fputs(kSessionHelp, stdout);
         } else {
@@ -203,6 +272,7 @@ private:
     bool radians_;
     std::vector<Statement> statements_;
     std::vector<std::optional<double>> values_;  // the values last shown, one per statement
+    std::size_t bareCount_ = 0;                  // bare expressions numbered so far
 };
 
 }  // namespace

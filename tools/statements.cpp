@@ -3,7 +3,10 @@
 
 #include <zuzizi/zuzizi.h>
 
+#include <cstdio>
+
 #include "evaluation.h"
+#include "json_output.h"
 #include "text.h"
 
 namespace zuzizi::calc {
@@ -27,27 +30,80 @@ bool belongsToStatement(std::int32_t status)
     }
 }
 
-void appendStatement(std::string_view piece, std::vector<Statement>& statements)
+// Names of bare expressions: a leading "_" that few of the user's own names have.
+constexpr std::string_view kBarePrefix = "_expression";
+
+void appendStatement(std::string_view piece, std::vector<Statement>& statements,
+                     std::size_t& bareCount)
 {
     std::string_view text = trimBlanks(piece);
     if (text.empty()) return;
-    std::string_view head = text.substr(0, text.find('='));
-    statements.push_back(Statement{withoutBlanks(head), std::string(text)});
+    std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        std::string name = std::string(kBarePrefix) + std::to_string(++bareCount);
+        statements.push_back(Statement{std::move(name), std::string(text), true});
+        return;
+    }
+    statements.push_back(Statement{withoutBlanks(text.substr(0, equals)), std::string(text)});
+}
+
+// Where the expression of a statement's text starts: after its "=", or at 0 for a bare one.
+std::size_t expressionStart(const Statement& statement)
+{
+    if (statement.bare) return 0;
+    std::size_t equals = statement.text.find('=');
+    return equals == std::string::npos ? 0 : equals + 1;
+}
+
+// The index in the statement's text of the library's `offset`, which counts no blanks.
+std::size_t displayIndex(const Statement& statement, std::int32_t offset)
+{
+    std::size_t index = expressionStart(statement);
+    const std::string& text = statement.text;
+    while (index < text.size() && (text[index] == ' ' || text[index] == '\t')) ++index;
+    for (std::int32_t kept = 0; kept < offset && index < text.size(); ++kept) {
+        ++index;
+        while (index < text.size() && (text[index] == ' ' || text[index] == '\t')) ++index;
+    }
+    return index;
 }
 
 }  // namespace
 
-std::vector<Statement> splitStatements(std::string_view source)
+std::string libraryText(const Statement& statement)
+{
+    return statement.bare ? statement.name + "=" + statement.text : statement.text;
+}
+
+std::vector<Statement> splitStatements(std::string_view source, std::size_t& bareCount)
 {
     std::vector<Statement> statements;
     std::size_t start = 0;
+    bool comment = false;
     for (std::size_t i = 0; i <= source.size(); ++i) {
-        if (i == source.size() || source[i] == ';' || source[i] == '\n') {
-            appendStatement(source.substr(start, i - start), statements);
+        bool lineEnd = i == source.size() || source[i] == '\n';
+        if (lineEnd || (!comment && (source[i] == ';' || source[i] == '#'))) {
+            if (!comment) appendStatement(source.substr(start, i - start), statements, bareCount);
+            comment = !lineEnd && source[i] == '#';
             start = i + 1;
         }
     }
     return statements;
+}
+
+std::vector<Statement> splitStatements(std::string_view source)
+{
+    std::size_t bareCount = 0;
+    return splitStatements(source, bareCount);
+}
+
+void printStatement(const Statement& statement, double value)
+{
+    if (statement.bare) {
+        std::printf("%s\n", formatValue(value).c_str());
+    } else {
+        printValue(statement.name, value);
+    }
 }
 
 std::string joinStatements(const std::vector<Statement>& statements)
@@ -55,7 +111,7 @@ std::string joinStatements(const std::vector<Statement>& statements)
     std::string text;
     for (const Statement& statement : statements) {
         if (!text.empty()) text.push_back(';');
-        text += statement.text;
+        text += libraryText(statement);
     }
     return text;
 }
@@ -65,7 +121,9 @@ std::size_t locateTextFault(const std::vector<Statement>& statements)
     if (qvDeclarePack(0, kScratchPack) != QV_OK) return Outcome::kNoFault;
     std::size_t fault = Outcome::kNoFault;
     for (std::size_t i = 0; i < statements.size() && fault == Outcome::kNoFault; ++i) {
-        if (qvAddExpression(0, kScratchPack, statements[i].text.c_str()) != QV_OK) fault = i;
+        if (qvAddExpression(0, kScratchPack, libraryText(statements[i]).c_str()) != QV_OK) {
+            fault = i;
+        }
     }
     (void)qvDeletePack(0, kScratchPack);
     return fault;
@@ -86,47 +144,49 @@ Outcome evaluateStatements(const std::string& pack, const std::vector<Statement>
         return outcome;
     }
     if (!belongsToStatement(outcome.status)) return outcome;
-    // An evaluation through statement i fails exactly when one of statements 0..i fails, so a
-    // binary search over the targets finds the first statement at fault.
-    std::size_t low = 0;
-    std::size_t high = last;
-    while (low < high) {
-        std::size_t middle = low + (high - low) / 2;
-        std::int32_t status = evaluatePack(pack, statements[middle].name);
-        if (status == QV_STOPPED) {
-            outcome.status = status;
+    // The library names the statement at fault; the statements before it kept their values.
+    char statement[QV_SLOT_SIZE] = "";
+    char name[QV_SLOT_SIZE] = "";
+    std::int32_t offset = -1;
+    if (qvGetFailure(statement, &offset, name) != outcome.status) return outcome;
+    std::size_t fault = 0;
+    while (fault <= last && statements[fault].name != statement) ++fault;
+    if (fault > last) return outcome;
+    outcome.fault = fault;
+    outcome.offset = offset;
+    outcome.name = name;
+    std::vector<double> values;
+    for (std::size_t i = 0; i < fault; ++i) {
+        double value = 0.0;
+        if (qvGetValue(0, pack.c_str(), statements[i].name.c_str(), &value) != QV_OK) {
             return outcome;
         }
-        if (status == QV_OK) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    outcome.fault = low;
-    if (low == 0) return outcome;
-    // The values before the fault, from an evaluation that ends just before it.
-    std::int32_t status = evaluatePack(pack, statements[low - 1].name);
-    if (status == QV_STOPPED) {
-        outcome.status = status;
-        outcome.fault = Outcome::kNoFault;
-        return outcome;
-    }
-    std::vector<double> values;
-    for (std::size_t i = 0; i < low && status == QV_OK; ++i) {
-        double value = 0.0;
-        status = qvGetValue(0, pack.c_str(), statements[i].name.c_str(), &value);
         values.push_back(value);
     }
-    if (status == QV_OK) outcome.values = std::move(values);
+    outcome.values = std::move(values);
     return outcome;
 }
 
 void reportOutcome(const Outcome& outcome, const std::vector<Statement>& statements)
 {
-    std::string_view fault;
-    if (outcome.fault < statements.size()) fault = statements[outcome.fault].text;
-    reportStatus(outcome.status, fault);
+    if (outcome.fault >= statements.size()) return reportStatus(outcome.status, "");
+    reportStatementFault(outcome.status, statements[outcome.fault], outcome.offset, outcome.name);
+}
+
+void reportStatementFault(std::int32_t status, const Statement& statement, std::int32_t offset,
+                          std::string_view name)
+{
+    if (recordJsonFailure(status, statement.text)) return;
+    std::string where = statement.bare ? "in the expression" : "in statement " + statement.name;
+    std::size_t index = 0;
+    if (offset >= 0) {
+        index = displayIndex(statement, offset);
+        where += ", column " + std::to_string(index + 1);
+    }
+    if (!name.empty()) where += ", at '" + std::string(name) + "'";
+    reportStatus(status, "");
+    std::fprintf(stderr, "%s:\n%s\n", where.c_str(), statement.text.c_str());
+    if (offset >= 0) std::fprintf(stderr, "%s^\n", std::string(index, ' ').c_str());
 }
 
 }  // namespace zuzizi::calc

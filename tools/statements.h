@@ -11,23 +11,38 @@ namespace zuzizi::calc {
 
 // One statement "name = expression": its text as written (blanks kept at the ends trimmed) and
 // its name, the text before the first "=" without blanks.
+// A bare expression ("3+4") gets a generated name and prints its value alone.
 struct Statement {
     std::string name;
     std::string text;
+    bool bare = false;
 };
+
+// The library's text "name=text" of one statement.
+std::string libraryText(const Statement& statement);
 
 // What an evaluation left: the values of the statements it reached, and on failure its status and
 // the index of the statement at fault (none when the failure belongs to no statement).
+// On failure, `offset` is the library's offset in the statement's stored text (-1 when unknown)
+// and `name` the name at fault (empty when none).
 struct Outcome {
     std::int32_t status = 0;
     std::vector<double> values;
     std::size_t fault = kNoFault;
+    std::int32_t offset = -1;
+    std::string name;
     static constexpr std::size_t kNoFault = static_cast<std::size_t>(-1);
 };
 
-// Cuts a text into statements: ";" and line ends both end a statement, and blank statements are
-// skipped, so a file may hold one statement a line.
+// Cuts a text into statements: ";" and line ends both end a statement, "#" starts a comment that
+// runs to the line end, and blank statements are skipped, so a file may hold one statement a line.
+// A statement without "=" is a bare expression named `barePrefix` and a number counted from
+// `bareCount`, which it advances.
+std::vector<Statement> splitStatements(std::string_view source, std::size_t& bareCount);
 std::vector<Statement> splitStatements(std::string_view source);
+
+// Prints the value of a statement: "name = value", or the value alone for a bare expression.
+void printStatement(const Statement& statement, double value);
 
 // The library's statement text "text;text;..." of `statements`.
 std::string joinStatements(const std::vector<Statement>& statements);
@@ -42,7 +57,12 @@ std::size_t locateTextFault(const std::vector<Statement>& statements);
 Outcome evaluateStatements(const std::string& pack, const std::vector<Statement>& statements,
                            std::size_t last);
 
-// Reports a failed outcome: the status and the text of the statement at fault, if any.
+// Reports a failed outcome: the status and the text of the statement at fault, if any, with the
+// statement's name, the name at fault and a caret under the place of the fault.
 void reportOutcome(const Outcome& outcome, const std::vector<Statement>& statements);
+
+// Reports `status` at the library's `offset` (-1: unknown) in `statement`, naming `name`.
+void reportStatementFault(std::int32_t status, const Statement& statement, std::int32_t offset,
+                          std::string_view name);
 
 }  // namespace zuzizi::calc

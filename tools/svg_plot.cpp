@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <tuple>
 
 #include "text.h"
 
@@ -179,6 +180,7 @@ std::string renderSvg(const Curve& curve)
     double low = 0;
     double high = 0;
     valueRange(curve, low, high);
+    if (curve.yLimits) std::tie(low, high) = *curve.yLimits;
     Axis xAxis{curve.xFrom, curve.xTo, kLeft, kWidth - kRight};
     Axis yAxis{low, high, kHeight - kBottom, kTop};
 

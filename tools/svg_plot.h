@@ -1,7 +1,9 @@
 // Writes sampled points of a curve as an SVG image with axes, grid and tick labels.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zuzizi::calc {
@@ -17,6 +19,7 @@ struct Curve {
     std::string title;
     double xFrom = 0.0;
     double xTo = 1.0;
+    std::optional<std::pair<double, double>> yLimits;  // the range of values shown, when chosen
     std::vector<std::vector<Point>> runs;
 };
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "json_output.h"
+
 namespace zuzizi::calc {
 namespace {
 
@@ -78,6 +80,7 @@ std::string withoutBlanks(std::string_view text)
 
 void reportStatus(std::int32_t code, std::string_view fault)
 {
+    if (recordJsonFailure(code, fault)) return;
     const char* text = qvGetStatusText(code);
     std::fflush(stdout);
     std::fprintf(stderr, "error %d: %s\n", static_cast<int>(code), text != nullptr ? text : "");
@@ -100,6 +103,7 @@ void reportUsage(std::string_view message)
 
 void printValue(std::string_view name, double value)
 {
+    if (recordJsonValue(name, value)) return;
     std::string text = formatValue(value);
     std::printf("%.*s = %s\n", static_cast<int>(name.size()), name.data(), text.c_str());
 }

@@ -29,7 +29,7 @@ std::string_view trimBlanks(std::string_view text);
 std::string withoutBlanks(std::string_view text);
 
 // Writes "error <code>: <status text>" on standard error and, when `fault` is not empty, the
-// statement or declaration at fault on the next line.
+// statement or declaration at fault on the next line; with --json, records them for the object.
 void reportStatus(std::int32_t code, std::string_view fault);
 
 // Writes "zuzizi: <message>" on standard error.
@@ -38,7 +38,7 @@ void reportProblem(std::string_view message);
 // Writes "zuzizi: <message>" and a pointer to --help on standard error.
 void reportUsage(std::string_view message);
 
-// Prints "name = value" on standard output.
+// Prints "name = value" on standard output; with --json, records it for the object.
 void printValue(std::string_view name, double value);
 
 }  // namespace zuzizi::calc

@@ -1,20 +1,24 @@
-/* QV-Zuzizi: mathematical expression library, public C interface.
+/**
+ * @file zuzizi.h
+ * @brief QV-Zuzizi: mathematical expression library, public C interface.
  *
  * Conventions:
- * - Every function returns a status (0 success, otherwise one of QV_* below), a count, or nothing;
- *   none of them throws or keeps a reference to caller memory.
+ * - Every function returns a status (#QV_OK, otherwise one of the status codes), a count, or
+ *   nothing; none of them throws or keeps a reference to caller memory.
  * - Strings are NUL-terminated byte strings compared case-sensitively; a null string counts as the
  *   empty string, and a null output pointer is never written through.
  * - A pack is identified by its name or, when the name is empty, by the caller's integer handle.
- * - While an evaluation runs, state-changing functions return QV_BUSY (the two guarded counts
+ * - While an evaluation runs, state-changing functions return #QV_BUSY (the two guarded counts
  *   return -1) and change nothing.
- * - Names are at most 128 characters; listing slots are QV_SLOT_SIZE bytes.
+ * - Names are at most 128 characters; listing slots are #QV_SLOT_SIZE bytes.
+ * - Checks run in the order given; the first failing one decides the status.
  */
 #ifndef ZUZIZI_ZUZIZI_H
 #define ZUZIZI_ZUZIZI_H
 
 #include <stdint.h>
 
+/** Marks the exported functions: default visibility while the library itself is built. */
 #if defined(ZUZIZI_BUILDING)
 #define QV_API __attribute__((visibility("default")))
 #else
@@ -25,257 +29,655 @@
 extern "C" {
 #endif
 
-/* Status codes. */
+/** Status codes: 0 is success, every other value a failure. */
 enum {
+    /** Success. */
     QV_OK = 0,
+    /** Memory is exhausted. */
     QV_OUT_OF_MEMORY = 1,
+    /** An evaluation is running; nothing was changed. */
     QV_BUSY = 2,
+    /** The evaluation was stopped. */
     QV_STOPPED = 3,
+    /** The name is reserved for a built-in constant, a built-in function or the E operator. */
     QV_RESERVED_NAME = 16,
+    /** A name is longer than 128 characters. */
     QV_NAME_TOO_LONG = 17,
+    /** A name or expression holds a character that is not allowed. */
     QV_FORBIDDEN_CHARACTER = 18,
+    /** A pack, user function or user constant with that identity already exists. */
     QV_IDENTITY_TAKEN = 256,
+    /** No pack, user function or user constant has that identity. */
     QV_PACK_NOT_FOUND = 257,
+    /** The source pack does not exist. */
     QV_SOURCE_NOT_FOUND = 258,
+    /** The destination pack does not exist. */
     QV_DESTINATION_NOT_FOUND = 259,
+    /** The source and destination are the same pack. */
     QV_SAME_PACK = 260,
+    /** The source pack has no statements. */
     QV_SOURCE_EMPTY = 261,
+    /** The destination pack has no statements. */
     QV_DESTINATION_EMPTY = 262,
+    /** The merge failed. */
     QV_MERGE_FAILED = 263,
+    /** A statement name is empty. */
     QV_EMPTY_NAME = 768,
+    /** The name belongs to a user function or user constant. */
     QV_USER_FUNCTION_NAME = 769,
+    /** An expression or function body is empty. */
     QV_EMPTY_EXPRESSION = 770,
+    /** The parentheses do not balance. */
     QV_UNBALANCED_PARENTHESES = 771,
+    /** The same name occurs twice in one statement text. */
     QV_DUPLICATE_NAME = 772,
+    /** The pack has no statement with that name. */
     QV_STATEMENT_NOT_FOUND = 773,
+    /** The statement text is empty. */
     QV_EMPTY_TEXT = 774,
+    /** The statement text has no "=". */
     QV_MISSING_EQUALS = 775,
+    /** "=" and ";" do not alternate. */
     QV_MISPLACED_SEPARATOR = 776,
+    /** The insert position lies outside the destination's statements. */
     QV_POSITION_OUT_OF_RANGE = 777,
+    /** A statement name exists in both packs. */
     QV_NAME_IN_BOTH_PACKS = 778,
+    /** A function or constant body holds more than one statement. */
     QV_BODY_HAS_SEVERAL_STATEMENTS = 780,
+    /** The user functions call each other in a cycle. */
     QV_FUNCTION_CYCLE = 781,
+    /** An expression holds an empty pair of parentheses. */
     QV_EMPTY_PARENTHESES = 782,
+    /** A value is minus infinity. */
     QV_MINUS_INFINITY = 1024,
+    /** A value is plus infinity. */
     QV_PLUS_INFINITY = 1025,
+    /** A value is not a number, or a built-in's argument is outside its domain. */
     QV_NOT_A_NUMBER = 1026,
+    /** Division by zero. */
     QV_DIVISION_BY_ZERO = 1027,
+    /** round takes a digit count from 0 to 15. */
     QV_ROUND_DIGITS_OUT_OF_RANGE = 1028,
+    /** The remainder operator needs whole numbers. */
     QV_REMAINDER_NOT_WHOLE = 1029,
+    /** acosec needs an argument of magnitude at least 1. */
     QV_ACOSEC_DOMAIN = 1031,
+    /** Integer division needs whole numbers. */
     QV_INTEGER_DIVISION_NOT_WHOLE = 1032,
+    /** A number has a second decimal point. */
     QV_SECOND_DECIMAL_POINT = 1033,
+    /** A number is longer than 64 characters. */
     QV_NUMBER_TOO_LONG = 1034,
+    /** A name is neither built in nor defined in the pack. */
     QV_UNKNOWN_NAME = 1035,
+    /** A function name is not followed by "(", "'" or "\$". */
     QV_FUNCTION_WITHOUT_PARENTHESIS = 1036,
+    /** Syntax error. */
     QV_SYNTAX_ERROR = 1038,
+    /** rand needs an upper bound above its lower bound. */
     QV_RAND_BOUNDS_INVERTED = 1039,
+    /** gamma is not defined at zero or a negative whole number. */
     QV_GAMMA_POLE = 1280,
+    /** gamma of an argument above 171 overflows. */
     QV_GAMMA_OVERFLOW = 1281,
+    /** gammaln needs an argument above 2^-52. */
     QV_GAMMALN_DOMAIN = 1282,
+    /** The incomplete gamma series did not converge. */
     QV_GAMMA_SERIES_NOT_CONVERGED = 1284,
+    /** The incomplete gamma continued fraction did not converge. */
     QV_GAMMA_FRACTION_NOT_CONVERGED = 1285,
+    /** gammaP and gammalow need x at least 0 and a above 0. */
     QV_GAMMA_LOWER_DOMAIN = 1286,
+    /** gammaQ and gammaup need x at least 0 and a above 0. */
     QV_GAMMA_UPPER_DOMAIN = 1287,
+    /** The incomplete beta continued fraction did not converge. */
     QV_BETA_FRACTION_NOT_CONVERGED = 1288,
+    /** betareg and betai need x from 0 to 1. */
     QV_BETA_DOMAIN = 1289,
+    /** digamma takes arguments up to 2147483647. */
     QV_DIGAMMA_TOO_LARGE = 1290,
+    /** digamma takes arguments from -2147483647. */
     QV_DIGAMMA_TOO_SMALL = 1291,
+    /** digamma is not defined at zero or a negative whole number. */
     QV_DIGAMMA_POLE = 1292,
+    /** The derivative mark "'" is not followed by "(". */
     QV_DERIVATIVE_WITHOUT_PARENTHESIS = 1301,
+    /** The differentiation method does not accept this function. */
     QV_DERIVATIVE_METHOD_REJECTS_KIND = 1302,
+    /** The differentiation count is below 1. */
     QV_DERIVATIVE_COUNT_BELOW_ONE = 1304,
+    /** The differentiation parameter is below 2.220446049250313e-15. */
     QV_DERIVATIVE_PARAMETER_TOO_SMALL = 1305,
+    /** Syntax error at a derivative mark "'". */
     QV_SYNTAX_ERROR_AT_DERIVATIVE = 1306,
+    /** The declaration is not of the form name(parameters)=body. */
     QV_BAD_DECLARATION = 1317,
+    /** The parameter list holds an empty parameter. */
     QV_EMPTY_PARAMETER = 1318,
+    /** A function takes at most three parameters and one statement. */
     QV_TOO_MANY_PARAMETERS = 1319,
+    /** Another function or constant calls this one, so it cannot be deleted. */
     QV_FUNCTION_IN_USE = 1320,
+    /** Syntax error at ",". */
     QV_SYNTAX_ERROR_AT_COMMA = 1321,
+    /** A base is outside 2 to 16. */
     QV_BASE_OUT_OF_RANGE = 1360,
+    /** A character is not a digit of the base. */
     QV_DIGIT_NOT_IN_BASE = 1361,
+    /** The numeral has no digits. */
     QV_NO_DIGITS = 1362,
+    /** The width is not 8, 16, 32 or 64. */
     QV_WIDTH_INVALID = 1363,
+    /** A negative numeral is zero or too large for the width. */
     QV_NEGATIVE_OUT_OF_RANGE = 1364,
+    /** The numeral is too large. */
     QV_NUMERAL_TOO_LARGE = 1365,
+    /** Gray conversion takes no minus sign. */
     QV_GRAY_NEGATIVE = 1366,
+    /** The integral mark "\$" is not followed by "(". */
     QV_INTEGRAL_WITHOUT_PARENTHESIS = 1536,
+    /** The integration tolerance is below 2.220446049250313e-15. */
     QV_INTEGRATION_TOLERANCE_TOO_SMALL = 1537,
+    /** The Romberg extrapolation count is below 1. */
     QV_INTEGRATION_EXTRA_BELOW_ONE = 1538,
+    /** The integration method is not 0, 1 or 2. */
     QV_INTEGRATION_METHOD_UNKNOWN = 1539,
+    /** Trapezoid integration did not meet its tolerance. */
     QV_TRAPEZOID_NOT_CONVERGED = 1540,
+    /** Simpson integration did not meet its tolerance. */
     QV_SIMPSON_NOT_CONVERGED = 1541,
+    /** Romberg integration did not meet its tolerance. */
     QV_ROMBERG_NOT_CONVERGED = 1542,
+    /** Romberg extrapolation met two equal step factors. */
     QV_ROMBERG_EQUAL_STEP_FACTORS = 1543,
+    /** The lower limit of an integral is not below its upper limit. */
     QV_INTEGRAL_LIMITS_NOT_INCREASING = 1544,
+    /** Syntax error at an integral mark "\$". */
     QV_SYNTAX_ERROR_AT_INTEGRAL = 1545,
+    /** Ei needs an argument above 0. */
     QV_EI_DOMAIN = 1616,
+    /** The Ei series did not converge. */
     QV_EI_NOT_CONVERGED = 1617,
+    /** En needs n and x at least 0, and x above 0 when n is 0 or 1. */
     QV_EN_DOMAIN = 1618,
+    /** En did not converge. */
     QV_EN_NOT_CONVERGED = 1619,
+    /** The Si/Ci continued fraction did not converge. */
     QV_SI_CI_FRACTION_NOT_CONVERGED = 1620,
+    /** Ci needs an argument above 2^-52. */
     QV_CI_DOMAIN = 1621,
+    /** The Si, Ci, Shi or Chi power series did not converge. */
     QV_INTEGRAL_SERIES_NOT_CONVERGED = 1622,
+    /** Chi needs an argument above 2^-52. */
     QV_CHI_DOMAIN = 1623,
+    /** A Fresnel integral did not converge, or its argument is negative. */
     QV_FRESNEL_FAILED = 1624,
 };
 
-/* Size of one slot of the user function and constant listings: at most 131 characters plus NUL. */
+/** Size of one slot of the user function and constant listings: at most 131 characters plus NUL. */
 #define QV_SLOT_SIZE 132
 
-/* Receives the status of a finished evaluation (on the worker thread), or QV_STOPPED from
- * qvStopEvaluation (on the caller's thread). */
+/**
+ * Receives the status of a finished evaluation (on the worker thread), or #QV_STOPPED from
+ * qvStopEvaluation() (on the caller's thread).
+ * @param status 0, or the status the evaluation failed with.
+ */
 typedef void (*EvaluationCallback)(int32_t status);
 
-/* One built-in constant; the caller points name at >= 10 bytes and description at >= 24. */
+/** One built-in constant, filled by qvGetBuiltInConstants(). */
 typedef struct BuiltInConstantInfo {
-    int32_t category;
-    char* name;
-    double value;
-    char* description;
+    int32_t category;  /**< Category number of the catalogue. */
+    char* name;        /**< Caller's buffer of at least 10 bytes; receives the name. */
+    double value;      /**< The constant's value. */
+    char* description; /**< Caller's buffer of at least 24 bytes; receives the description key. */
 } BuiltInConstantInfo;
 
-/* One built-in function; the caller points name at >= 10 bytes and description at >= 24. */
+/** One built-in function, filled by qvGetBuiltInFunctions(). */
 typedef struct BuiltInFunctionInfo {
-    int32_t category;
-    char* name;
-    char* description;
+    int32_t category;  /**< Category number of the catalogue. */
+    char* name;        /**< Caller's buffer of at least 10 bytes; receives the name. */
+    char* description; /**< Caller's buffer of at least 24 bytes; receives the description key. */
 } BuiltInFunctionInfo;
 
-/* A static, NUL-terminated English sentence for a status code ("unknown status" for a code outside
- * the catalogue above). It reads no state: any thread may call it at any time, also while an
- * evaluation runs. */
+/**
+ * A static English sentence for a status code. It reads no state: any thread may call it at any
+ * time, also while an evaluation runs.
+ * @param code A status code.
+ * @return The sentence, "unknown status" for a code outside the catalogue; never null.
+ */
 QV_API const char* qvGetStatusText(int32_t code);
 
-/* Packs. qvDeclarePack: QV_IDENTITY_TAKEN (256) when the identity exists or names a user function
- * or constant, then the name rule (17, 18, 16). qvGetNumPacks: the count, or -1 while busy.
- * qvDeletePack: QV_PACK_NOT_FOUND (257). */
+/** @name Packs */
+/** @{ */
+/**
+ * Appends a new, empty pack.
+ * @param packHandle The pack's handle, its identity when @p packName is empty.
+ * @param packName The pack's name.
+ * @return 0; #QV_IDENTITY_TAKEN (256) when the identity exists or names a user function or
+ *         constant, then the name rule (17, 18, 16); #QV_BUSY.
+ */
 QV_API int32_t qvDeclarePack(int32_t packHandle, const char* packName);
+/**
+ * @return The number of packs, or -1 while an evaluation runs.
+ */
 QV_API int32_t qvGetNumPacks(void);
+/**
+ * Deletes a pack with its statements.
+ * @param packHandle The pack's handle, its identity when @p packName is empty.
+ * @param packName The pack's name.
+ * @return 0; #QV_PACK_NOT_FOUND (257); #QV_BUSY.
+ */
 QV_API int32_t qvDeletePack(int32_t packHandle, const char* packName);
+/**
+ * Deletes every pack.
+ * @return 0; #QV_BUSY.
+ */
 QV_API int32_t qvDeleteAllPacks(void);
+/** @} */
 
-/* Copy, merge and insert: the first pack is the source, the second the destination. placement -1
- * inserts before the anchor, any other value after it; position 0 selects the anchor by name. */
+/**
+ * @name Copy, merge and insert
+ * The first pack is the source, the second the destination. Each fails first with
+ * #QV_SOURCE_NOT_FOUND (258), #QV_DESTINATION_NOT_FOUND (259), #QV_SAME_PACK (260) and
+ * #QV_SOURCE_EMPTY (261), and returns #QV_BUSY while an evaluation runs.
+ */
+/** @{ */
+/**
+ * Replaces the destination's statements and variables by copies of the source's.
+ * @param sourceHandle The source's handle.
+ * @param sourceName The source's name.
+ * @param destinationHandle The destination's handle.
+ * @param destinationName The destination's name.
+ * @return 0, the codes above, or a statement code of the rebuilt destination.
+ */
 QV_API int32_t qvCopyPack(int32_t sourceHandle, const char* sourceName, int32_t destinationHandle,
                           const char* destinationName);
+/**
+ * Gives the destination's statements the texts of the source's statements of the same names.
+ * @param sourceHandle The source's handle.
+ * @param sourceName The source's name.
+ * @param destinationHandle The destination's handle.
+ * @param destinationName The destination's name.
+ * @return 0, the codes above, #QV_DESTINATION_EMPTY (262), #QV_MERGE_FAILED (263) when a source
+ *         statement is missing from the destination (nothing changes).
+ */
 QV_API int32_t qvMergePack(int32_t sourceHandle, const char* sourceName, int32_t destinationHandle,
                            const char* destinationName);
+/**
+ * Inserts the source's statements next to an anchor statement of the destination; an empty
+ * destination receives a copy of the source.
+ * @param sourceHandle The source's handle.
+ * @param sourceName The source's name.
+ * @param destinationHandle The destination's handle.
+ * @param destinationName The destination's name.
+ * @param position 1-based position of the anchor, or 0 to select it by @p anchorName.
+ * @param anchorName Name of the anchor when @p position is 0.
+ * @param placement -1 inserts before the anchor, any other value after it.
+ * @return 0, the codes above, #QV_POSITION_OUT_OF_RANGE (777), #QV_STATEMENT_NOT_FOUND (773) no
+ *         anchor of that name, #QV_NAME_IN_BOTH_PACKS (778).
+ */
 QV_API int32_t qvInsertPack(int32_t sourceHandle, const char* sourceName, int32_t destinationHandle,
                             const char* destinationName, int32_t position, const char* anchorName,
                             int32_t placement);
+/** @} */
 
-/* Statements: text of the form "name=expression;name=expression" (the last ";" optional; blanks,
- * tabs and line feeds are removed). A refused call changes nothing. qvAddExpression appends the
- * statements (QV_NAME_IN_BOTH_PACKS when a name exists) and resets every value and variable;
- * qvSetExpression replaces the texts of existing statements (QV_STATEMENT_NOT_FOUND otherwise) and
- * keeps the variables. qvSetExpressionCte makes a statement's text a number (not finite: 1024,
- * 1025, 1026); qvSetInitValue sets the value a statement and its variable start from. qvGetValue
- * reads the value of the last evaluation. Every one fails first with QV_PACK_NOT_FOUND. */
+/**
+ * @name Statements
+ * Statement text has the form "name=expression;name=expression" (the last ";" optional; blanks,
+ * tabs and line feeds are removed). "=" appears only after each statement's name: an assignment
+ * inside an expression ("y=2+x=3") is refused with #QV_MISPLACED_SEPARATOR. Only the shape and the
+ * characters are checked here; syntax and unknown names show at evaluation, or beforehand through
+ * qvCheckExpression(). A refused call changes nothing. qvSetExpressionCte() changes the input: the
+ * statement's text becomes the number, written with 15 significant digits and read back through
+ * the E operator, so 0.30000000000000004 becomes 0.3, subnormal numbers lose digits and the
+ * smallest read back as 0. qvSetInitValue() leaves the text and sets the exact value the statement
+ * and its variable start from: with "n=n+1", qvSetInitValue(...,41) evaluates to 42 while
+ * qvSetExpressionCte(...,41) makes n 41. qvGetValue() reads the value of the last evaluation; like
+ * every guarded export it returns #QV_BUSY while an evaluation runs, so read after the callback. A
+ * statement may not be named like a user function or constant (#QV_USER_FUNCTION_NAME). Every one
+ * fails first with #QV_PACK_NOT_FOUND (257) and returns #QV_BUSY while an evaluation runs.
+ */
+/** @{ */
+/**
+ * Appends the statements of @p text and resets every value and variable of the pack.
+ * @param packHandle The pack's handle.
+ * @param packName The pack's name.
+ * @param text The statement text.
+ * @return 0; the text codes (774, 775, 776), the name codes (768, 17, 18, 16, 769, 772), the
+ *         expression codes (770, 18, 771, 782), #QV_NAME_IN_BOTH_PACKS (778) when a name exists.
+ */
 QV_API int32_t qvAddExpression(int32_t packHandle, const char* packName, const char* text);
+/**
+ * Replaces the texts of existing statements and keeps the variables.
+ * @param packHandle The pack's handle.
+ * @param packName The pack's name.
+ * @param text The statement text.
+ * @return 0; the codes of qvAddExpression(), #QV_STATEMENT_NOT_FOUND (773) for a name the pack
+ *         lacks.
+ */
 QV_API int32_t qvSetExpression(int32_t packHandle, const char* packName, const char* text);
+/**
+ * Makes a statement's text a number.
+ * @param packHandle The pack's handle.
+ * @param packName The pack's name.
+ * @param name The statement's name.
+ * @param value The number, written with "%.15G".
+ * @return 0; #QV_STATEMENT_NOT_FOUND (773); 1024, 1025 or 1026 when @p value is not finite.
+ */
 QV_API int32_t qvSetExpressionCte(int32_t packHandle, const char* packName, const char* name,
                                   double value);
+/**
+ * Sets the value a statement and its variable start the next evaluation from.
+ * @param packHandle The pack's handle.
+ * @param packName The pack's name.
+ * @param name The statement's name.
+ * @param value The initial value.
+ * @return 0; #QV_STATEMENT_NOT_FOUND (773).
+ */
 QV_API int32_t qvSetInitValue(int32_t packHandle, const char* packName, const char* name,
                               double value);
+/**
+ * Deletes one statement.
+ * @param packHandle The pack's handle.
+ * @param packName The pack's name.
+ * @param name The statement's name.
+ * @return 0; #QV_STATEMENT_NOT_FOUND (773).
+ */
 QV_API int32_t qvDeleteExpression(int32_t packHandle, const char* packName, const char* name);
+/**
+ * Deletes every statement of a pack.
+ * @param packHandle The pack's handle.
+ * @param packName The pack's name.
+ * @return 0.
+ */
 QV_API int32_t qvDeleteAllExpressions(int32_t packHandle, const char* packName);
+/**
+ * Reads the value a statement received in the last evaluation.
+ * @param packHandle The pack's handle.
+ * @param packName The pack's name.
+ * @param name The statement's name.
+ * @param[out] value Receives the value; not written on failure.
+ * @return 0; #QV_STATEMENT_NOT_FOUND (773).
+ */
 QV_API int32_t qvGetValue(int32_t packHandle, const char* packName, const char* name,
                           double* value);
+/** @} */
 
-/* Evaluation: evaluates the pack's statements from the first through `name` on a worker thread.
- * Returns 0 once the worker is started (the callback then receives the status: 257, 773, 781 or
- * any evaluation code), QV_BUSY while an evaluation runs, QV_OUT_OF_MEMORY when no thread could be
- * started (no callback follows). qvStopEvaluation asks the running evaluation to end, waits at
- * most 3.5 s for it and calls the callback with QV_STOPPED; an evaluation stopped inside a
- * derivative or integral makes no callback of its own. */
+/** @name Evaluation */
+/** @{ */
+/**
+ * Evaluates the pack's statements from the first through @p name on a worker thread.
+ * @param callback Receives the status when the evaluation ends: 0, 257, 773, #QV_FUNCTION_CYCLE
+ *        (781) or an evaluation code.
+ * @param packHandle The pack's handle.
+ * @param packName The pack's name.
+ * @param name The target statement.
+ * @return 0 once the worker is started; #QV_BUSY while an evaluation runs; #QV_OUT_OF_MEMORY when
+ *         no thread could be started (no callback follows these two).
+ */
 QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHandle,
                                     const char* packName, const char* name);
+/**
+ * Asks the running evaluation to end, waits at most 3.5 s for it and calls the callback with
+ * #QV_STOPPED; an evaluation stopped inside a derivative or integral makes no callback of its own.
+ */
 QV_API void qvStopEvaluation(void);
+/** @} */
 
-/* User functions "f(x,y)=body" (at most three parameters) and user constants "c=body". A
- * declaration that is refused leaves no trace. qvSetFunction and qvSetConstantExpression are one
- * function (a new body), as are qvDeleteFunction and qvDeleteConstant (QV_FUNCTION_IN_USE when
- * another function or constant calls it). Functions that call each other in a cycle are refused
- * at evaluation with QV_FUNCTION_CYCLE. */
+/**
+ * @name Failure reports and checks
+ */
+/** @{ */
+/**
+ * Tells where the latest evaluation failed. After a failure inside the parse of the pack's
+ * statements, the statement at fault, the index in that statement's stored text (blanks removed)
+ * of the token the parser stood on, and the name at fault: the unknown name of #QV_UNKNOWN_NAME,
+ * the name of #QV_FUNCTION_WITHOUT_PARENTHESIS and the other name codes, or the built-in or user
+ * function whose call failed. A failure inside a user function's body is placed at the host
+ * statement's call and names that function. What is not known is written as "" and -1 (a failure
+ * outside the parse, such as 257, 773 or 781).
+ * @param[out] statementName A #QV_SLOT_SIZE slot for the statement's name; not written when null.
+ * @param[out] offset Receives the offset, or -1; not written when null.
+ * @param[out] name A #QV_SLOT_SIZE slot for the name at fault; not written when null.
+ * @return The status the latest evaluation's callback received: 0 when it succeeded or none ran;
+ *         #QV_BUSY while one runs, and then nothing is written.
+ */
+QV_API int32_t qvGetFailure(char* statementName, int32_t* offset, char* name);
+/**
+ * Checks a statement text without evaluating it: the status its first fault would give if it
+ * were appended to the pack and evaluated, names resolved as the evaluation would resolve them
+ * (built-ins, the pack's statements and variables, the user functions and constants). Nothing is
+ * assigned, no function is called, nothing changes. Arithmetic faults (a division by zero) show
+ * only at evaluation.
+ * @param packHandle The pack's handle.
+ * @param packName The pack's name.
+ * @param text The statement text.
+ * @return 0 when the text parses; #QV_PACK_NOT_FOUND (257); the statement-text codes of
+ *         qvAddExpression() (#QV_NAME_IN_BOTH_PACKS aside); the lexer and syntax codes (1033,
+ *         1034, 1035, 1036, 1038, 1301, 1306, 1321, 1536, 1545); #QV_BUSY.
+ */
+QV_API int32_t qvCheckExpression(int32_t packHandle, const char* packName, const char* text);
+/**
+ * Checks a declaration without declaring it, as qvCheckExpression() checks a statement text.
+ * @param declaration "f(x,y)=body", or a constant's body as "c()=body".
+ * @return 0 when it would parse; the codes of qvDeclareFunction() for its shape and statements
+ *         (#QV_IDENTITY_TAKEN aside), then those of the parse of the body; #QV_BUSY.
+ */
+QV_API int32_t qvCheckFunction(const char* declaration);
+/** @} */
+
+/**
+ * @name User functions and constants
+ * User functions "f(x,y)=body" (at most three parameters) and user constants "c=body". A
+ * declaration that is refused leaves no trace. A call passes each argument to the body as a
+ * 15-significant-digit text. Function, constant and parameter names share one namespace: a
+ * function or constant named like a parameter of another, or a parameter named like a function or
+ * constant, is refused with #QV_USER_FUNCTION_NAME. Functions that call each other in a cycle are
+ * refused at evaluation with #QV_FUNCTION_CYCLE. The functions that change them return #QV_BUSY
+ * while an evaluation runs.
+ */
+/** @{ */
+/**
+ * Declares a user function.
+ * @param declaration "f(x,y)=body".
+ * @return 0; 774, #QV_BAD_DECLARATION (1317), 17, 770, #QV_EMPTY_PARAMETER (1318),
+ *         #QV_TOO_MANY_PARAMETERS (1319), #QV_IDENTITY_TAKEN (256), 18, 16, 769, 772 and the body
+ *         codes (771, 782, 776).
+ */
 QV_API int32_t qvDeclareFunction(const char* declaration);
+/**
+ * Gives a user function or constant a new body; the same function as qvSetConstantExpression().
+ * @param name The function's or constant's name.
+ * @param body The new body.
+ * @return 0; #QV_PACK_NOT_FOUND (257); #QV_BODY_HAS_SEVERAL_STATEMENTS (780); the body codes.
+ */
 QV_API int32_t qvSetFunction(const char* name, const char* body);
+/**
+ * Deletes a user function or constant; the same function as qvDeleteConstant().
+ * @param name The function's or constant's name.
+ * @return 0; #QV_PACK_NOT_FOUND (257); #QV_FUNCTION_IN_USE (1320) when another one calls it.
+ */
 QV_API int32_t qvDeleteFunction(const char* name);
+/**
+ * Deletes every user function.
+ * @return 0; #QV_BUSY.
+ */
 QV_API int32_t qvDeleteAllFunctions(void);
+/**
+ * @return The number of user functions; also while an evaluation runs.
+ */
 QV_API int32_t qvGetNumFunctions(void);
-/* Lists the user functions in declaration order without waiting for a running evaluation: slot i of
- * heads (at byte QV_SLOT_SIZE * i, qvGetNumFunctions() slots) receives "f(x,y)", or "g()" for a
- * function without parameters, cut to QV_SLOT_SIZE - 1 characters; bodies[i] receives the body of
- * function i with its terminator. The library is not told the sizes of the body buffers: the
- * caller sizes each one for the body it will hold. A null heads, bodies or bodies[i] is not
- * written. Returns 0. */
+/**
+ * Lists the user functions in declaration order without waiting for a running evaluation. The
+ * library is not told the sizes of the body buffers: the caller sizes each one for its body.
+ * @param[out] heads qvGetNumFunctions() slots of #QV_SLOT_SIZE bytes; slot i (at byte
+ *             #QV_SLOT_SIZE * i) receives "f(x,y)", or "g()" for a function without parameters,
+ *             cut to #QV_SLOT_SIZE - 1 characters. Not written when null.
+ * @param[out] bodies bodies[i] receives the body of function i with its terminator. Not written
+ *             when null, nor bodies[i] when null.
+ * @return 0.
+ */
 QV_API int32_t qvGetUserFunctions(char* heads, char** bodies);
+/**
+ * The size of the buffer the body of a user function or constant needs in a listing. Like
+ * qvGetUserFunctions(), it does not wait for a running evaluation.
+ * @param name The function's or constant's name.
+ * @param[out] size Receives the size in bytes, terminator included; not written when null.
+ * @return 0; #QV_PACK_NOT_FOUND (257) when there is no such function or constant.
+ */
+QV_API int32_t qvGetUserFunctionBodySize(const char* name, int32_t* size);
+/**
+ * Declares a user constant, a function without parameters used without parentheses.
+ * @param declaration "c=body".
+ * @return The codes of qvDeclareFunction().
+ */
 QV_API int32_t qvDeclareConstant(const char* declaration);
+/**
+ * Makes the body of a user constant (or function) a number.
+ * @param name The constant's name.
+ * @param value The number, written with "%.15G".
+ * @return 0; #QV_PACK_NOT_FOUND (257).
+ */
 QV_API int32_t qvSetConstant(const char* name, double value);
+/**
+ * Gives a user constant or function a new body; the same function as qvSetFunction().
+ * @param name The constant's or function's name.
+ * @param body The new body.
+ * @return The codes of qvSetFunction().
+ */
 QV_API int32_t qvSetConstantExpression(const char* name, const char* body);
+/**
+ * Deletes a user constant or function; the same function as qvDeleteFunction().
+ * @param name The constant's or function's name.
+ * @return The codes of qvDeleteFunction().
+ */
 QV_API int32_t qvDeleteConstant(const char* name);
+/**
+ * Deletes every user constant.
+ * @return 0; #QV_BUSY.
+ */
 QV_API int32_t qvDeleteAllConstants(void);
+/**
+ * @return The number of user constants, or -1 while an evaluation runs.
+ */
 QV_API int32_t qvGetNumConstants(void);
-/* Lists the user constants as qvGetUserFunctions lists the functions: slot i receives the name "c",
- * bodies[i] the body, for qvGetNumConstants() constants; the caller sizes each body buffer for its
- * body. Returns 0, or QV_BUSY while an evaluation runs. */
+/**
+ * Lists the user constants as qvGetUserFunctions() lists the functions, for qvGetNumConstants()
+ * constants; the caller sizes each body buffer for its body.
+ * @param[out] heads Slot i receives the name "c".
+ * @param[out] bodies bodies[i] receives the body.
+ * @return 0; #QV_BUSY while an evaluation runs.
+ */
 QV_API int32_t qvGetUserConstants(char* heads, char** bodies);
+/** @} */
 
-/* Built-in catalogue; these never look at the busy state. */
+/**
+ * @name Built-in catalogue
+ * These never look at the busy state.
+ */
+/** @{ */
+/** @return The number of built-in functions. */
 QV_API int32_t qvGetNumBuiltInFunctions(void);
+/** @return The number of built-in constants. */
 QV_API int32_t qvGetNumBuiltInConstants(void);
+/**
+ * Fills one record per built-in constant.
+ * @param[out] records qvGetNumBuiltInConstants() records whose name and description point at
+ *             the caller's buffers.
+ */
 QV_API void qvGetBuiltInConstants(BuiltInConstantInfo* records);
+/**
+ * Fills one record per built-in function.
+ * @param[out] records qvGetNumBuiltInFunctions() records whose name and description point at
+ *             the caller's buffers.
+ */
 QV_API void qvGetBuiltInFunctions(BuiltInFunctionInfo* records);
+/** @} */
 
-/* Numeral conversion between bases 2 to 16 (digits 0-9 and A-F; a-f are read as A-F). Spaces,
- * tabs and line feeds may stand anywhere in the input, which holds at most 79 characters, blanks
- * included. The result is written most significant digit first and NUL-terminated; a value below
- * the output base keeps two digits ("05", "00"). The first failing check decides the status, and
- * on any failure the output is left as it was. A null input counts as ""; a null output receives
- * nothing, and the status is the one the checks give (0 when the input converts).
- *
- * qvBaseNumConvers rewrites input, a numeral in inputBase, in outputBase. One leading '-' gives the
- * two's complement of the magnitude in width bits (8, 16, 32 or 64); a non-negative numeral is not
- * held to the width. output must hold 65 bytes (64 binary digits and the NUL). Checks, in order:
- * QV_BASE_OUT_OF_RANGE (1360) either base outside 2..16; QV_NUMERAL_TOO_LARGE (1365) input longer
- * than 79 characters; QV_NO_DIGITS (1362) nothing left after blanks and the sign;
- * QV_DIGIT_NOT_IN_BASE (1361) a character that is not a digit of inputBase; QV_NUMERAL_TOO_LARGE
- * (1365) a magnitude above 2^64-1 or with more digits than it, leading zeros counted;
- * QV_WIDTH_INVALID (1363) width not 8, 16, 32 or 64; QV_NEGATIVE_OUT_OF_RANGE (1364) a negative
- * magnitude of 0 or above 2^width-1. QV_BUSY (2) while an evaluation runs. */
+/**
+ * @name Numeral conversion
+ * Between bases 2 to 16 (digits 0-9 and A-F; a-f are read as A-F). Spaces, tabs and line feeds
+ * may stand anywhere in the input, which holds at most 79 characters, blanks included. The result
+ * is written most significant digit first and NUL-terminated; a value below the output base keeps
+ * two digits ("05", "00"). On any failure the output is left as it was. A null input counts as
+ * ""; a null output receives nothing, and the status is the one the checks give.
+ */
+/** @{ */
+/**
+ * Rewrites a numeral in another base. One leading '-' gives the two's complement of the
+ * magnitude in @p width bits; a non-negative numeral is not held to the width.
+ * @param input The numeral, in @p inputBase.
+ * @param inputBase Its base.
+ * @param[out] output At least 65 bytes (64 binary digits and the NUL).
+ * @param outputBase The base of the result.
+ * @param width 8, 16, 32 or 64.
+ * @return 0; in order: #QV_BASE_OUT_OF_RANGE (1360) either base outside 2..16;
+ *         #QV_NUMERAL_TOO_LARGE (1365) input longer than 79 characters; #QV_NO_DIGITS (1362)
+ *         nothing left after blanks and the sign; #QV_DIGIT_NOT_IN_BASE (1361);
+ *         #QV_NUMERAL_TOO_LARGE (1365) a magnitude above 2^64-1 or with more digits than it,
+ *         leading zeros counted; #QV_WIDTH_INVALID (1363); #QV_NEGATIVE_OUT_OF_RANGE (1364) a
+ *         negative magnitude of 0 or above 2^width-1; #QV_BUSY.
+ */
 QV_API int32_t qvBaseNumConvers(const char* input, int32_t inputBase, char* output,
                                 int32_t outputBase, int32_t width);
-
-/* qvGrayConversion writes, in the same base, the reflected binary Gray code of input, an unsigned
- * 32-bit numeral, when mode is 0 or positive, and the number whose Gray code input is when mode is
- * negative. output must hold 33 bytes (32 binary digits and the NUL). Checks, in order:
- * QV_BASE_OUT_OF_RANGE (1360); QV_NUMERAL_TOO_LARGE (1365) input longer than 79 characters;
- * QV_GRAY_NEGATIVE (1366) a leading '-'; QV_NO_DIGITS (1362); QV_DIGIT_NOT_IN_BASE (1361);
- * QV_NUMERAL_TOO_LARGE (1365) above 2^32-1 or more digits than it. QV_BUSY (2) while an
- * evaluation runs. */
+/**
+ * Writes, in the same base, the reflected binary Gray code of an unsigned 32-bit numeral, or the
+ * number whose Gray code it is.
+ * @param input The numeral.
+ * @param[out] output At least 33 bytes (32 binary digits and the NUL).
+ * @param base The base of input and output.
+ * @param mode 0 or positive: the Gray code; negative: the inverse.
+ * @return 0; in order: #QV_BASE_OUT_OF_RANGE (1360); #QV_NUMERAL_TOO_LARGE (1365) input longer
+ *         than 79 characters; #QV_GRAY_NEGATIVE (1366) a leading '-'; #QV_NO_DIGITS (1362);
+ *         #QV_DIGIT_NOT_IN_BASE (1361); #QV_NUMERAL_TOO_LARGE (1365) above 2^32-1 or more digits
+ *         than it; #QV_BUSY.
+ */
 QV_API int32_t qvGrayConversion(const char* input, char* output, int32_t base, int32_t mode);
+/** @} */
 
-/* Settings; each returns QV_BUSY while an evaluation runs. qvSetAngleMode: 1 selects degrees for
- * the circular functions (the initial setting), any other value radians. */
+/**
+ * @name Settings
+ * Each returns #QV_BUSY while an evaluation runs; the settings last for the life of the process.
+ */
+/** @{ */
+/**
+ * Selects the angle unit of the circular functions.
+ * @param mode 1 degrees (the initial setting), any other value radians.
+ * @return 0; #QV_BUSY.
+ */
 QV_API int32_t qvSetAngleMode(int32_t mode);
-/* Selects the differentiation method: 0 Ridders extrapolation from the initial step `parameter`,
- * 1 central difference with step `parameter`, 2 derivative of the interpolating polynomial through
- * count - 1 samples spaced `parameter` apart (`count` truncated toward zero, saturating beyond the
- * 32-bit range). QV_DERIVATIVE_PARAMETER_TOO_SMALL when `parameter` is below 2.220446049250313e-15
- * or not a number (nothing changes); otherwise the method is stored whatever its value, and for
- * method 2 a count below 1 (NaN included) gives QV_DERIVATIVE_COUNT_BELOW_ONE with the earlier
- * method-2 settings kept. While any other method is selected, every derivative fails with
- * QV_DERIVATIVE_METHOD_REJECTS_KIND. Method 2 takes at most 1048576 samples (count 1048577):
- * a derivative with a larger count fails with QV_OUT_OF_MEMORY before any sample is taken. */
+/**
+ * Selects the differentiation method. The method is stored whatever its value; while one other
+ * than 0, 1 or 2 is selected, every derivative fails with #QV_DERIVATIVE_METHOD_REJECTS_KIND.
+ * @param method 0 Ridders extrapolation from the initial step @p parameter, 1 central difference
+ *        with step @p parameter, 2 derivative of the interpolating polynomial through
+ *        @p count - 1 samples spaced @p parameter apart.
+ * @param parameter The step or spacing.
+ * @param count Method 2's count, truncated toward zero, saturating beyond the 32-bit range.
+ *        Method 2 takes at most 1048576 samples (count 1048577): a derivative with a larger
+ *        count fails with #QV_OUT_OF_MEMORY before any sample is taken.
+ * @return 0; #QV_DERIVATIVE_PARAMETER_TOO_SMALL (1305) when @p parameter is below
+ *         2.220446049250313e-15 or not a number (nothing changes); for method 2
+ *         #QV_DERIVATIVE_COUNT_BELOW_ONE (1304) when @p count is below 1 or NaN (the earlier
+ *         method-2 settings kept); #QV_BUSY.
+ */
 QV_API int32_t qvSetDerivativeMethod(int32_t method, double parameter, double count);
-/* Selects the integration method: 0 trapezoid, 1 Simpson, 2 Romberg combining `extra` stages, each
- * with a relative `tolerance` and at most `count` refinement stages (stored whatever its value).
- * QV_INTEGRATION_TOLERANCE_TOO_SMALL when `tolerance` is below 2.220446049250313e-15 or not a number
- * (nothing changes); otherwise the method is stored whatever its value, and for method 2 an `extra`
- * below 1 gives QV_INTEGRATION_EXTRA_BELOW_ONE with the earlier method-2 settings kept. While any
- * other method is selected, every integral fails with QV_INTEGRATION_METHOD_UNKNOWN. */
+/**
+ * Selects the integration method. The method is stored whatever its value; while one other than
+ * 0, 1 or 2 is selected, every integral fails with #QV_INTEGRATION_METHOD_UNKNOWN.
+ * @param method 0 trapezoid, 1 Simpson, 2 Romberg combining @p extra stages.
+ * @param tolerance The relative tolerance.
+ * @param count The most refinement stages (stored whatever its value).
+ * @param extra Method 2's number of combined stages.
+ * @return 0; #QV_INTEGRATION_TOLERANCE_TOO_SMALL (1537) when @p tolerance is below
+ *         2.220446049250313e-15 or not a number (nothing changes); for method 2
+ *         #QV_INTEGRATION_EXTRA_BELOW_ONE (1538) when @p extra is below 1 (the earlier method-2
+ *         settings kept); #QV_BUSY.
+ */
 QV_API int32_t qvSetIntegrationMethod(int32_t method, double tolerance, int32_t count,
                                       int32_t extra);
+/** @} */
 
 #ifdef __cplusplus
 }

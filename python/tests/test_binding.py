@@ -1,5 +1,6 @@
 """The Python binding against the shared library: packs and evaluation, failures, stopping,
 user functions and constants, the catalogue, conversions and loading the library."""
+import inspect
 import math
 import os
 import shutil
@@ -143,6 +144,78 @@ class FunctionsAndConstants(unittest.TestCase):
         self.assertEqual(zuzizi.constants(), [])
 
 
+class Diagnostics(unittest.TestCase):
+    def setUp(self):
+        reset_workspace()
+
+    def test_failure_carries_statement_offset_and_name(self):
+        zuzizi.declare_function("g(x) = sqrt(x - 5)")
+        cases = [("a = 1; b = nosuch(a) + 1", "b", 1035, "b", 0, "nosuch"),
+                 ("a = 1; b = 2 +* 3; c = 4", "c", 1038, "b", 2, None),
+                 ("a = 1; b = a + g(2)", "b", 1026, "b", 5, "g")]
+        for text, target, code, statement, offset, name in cases:
+            with self.subTest(text), zuzizi.Pack("P") as pack:
+                pack.add(text)
+                with self.assertRaises(zuzizi.ZuzError) as caught:
+                    pack.evaluate(target)
+                error = caught.exception
+                self.assertEqual((error.code, error.statement, error.offset, error.name),
+                                 (code, statement, offset, name))
+                self.assertIn("statement %s" % statement, str(error))
+
+    def test_checks_evaluate_nothing(self):
+        zuzizi.declare_function("f(x) = x^2")
+        with zuzizi.Pack("P") as pack:
+            pack.add("a = 1")
+            self.assertEqual(pack.check("b = a +* 2"), 1038)
+            self.assertEqual(pack.check("b = f(a) / 0"), 0)
+            self.assertEqual(pack.check("b = nosuch(a)"), 1035)
+            self.assertEqual(pack.names, ["a"])
+        self.assertEqual(zuzizi.check_function("g(x) = nosuch(x)"), 1035)
+        self.assertEqual(zuzizi.check_function("g(x) = x + f(x)"), 0)
+        self.assertEqual([head for head, _ in zuzizi.functions()], ["f(x)"])
+
+
+class PackAccess(unittest.TestCase):
+    def setUp(self):
+        reset_workspace()
+
+    def test_item_open_and_computed_values_only(self):
+        with zuzizi.Pack("P") as pack:
+            pack.add("a = 2; b = a * 3; c = b + 1")
+            # Only what the evaluation computed: c lies after the target.
+            self.assertEqual(pack.evaluate("b"), {"a": 2.0, "b": 6.0})
+            self.assertEqual(pack["b"], 6.0)
+            other = zuzizi.Pack.open("P")
+            self.assertEqual(other.evaluate("c"), {"c": 7.0})
+            self.assertEqual(other["a"], 2.0)
+        with self.assertRaises(zuzizi.ZuzError) as caught:
+            zuzizi.Pack.open("P")
+        self.assertEqual(caught.exception.code, 257)
+
+    def test_user_function_as_callable(self):
+        zuzizi.declare_function("f(x, y) = x^2 + y")
+        zuzizi.declare_constant("k = 2*PI")
+        f = zuzizi.function("f")
+        self.assertEqual(f(3, 1), 10.0)
+        self.assertEqual(f(0.5, -0.25), 0.0)
+        # A user function's arguments reach its body as 15-digit texts.
+        self.assertEqual(f(0, 0.30000000000000004), 0.3)
+        self.assertAlmostEqual(zuzizi.function("k")(), 2 * math.pi, delta=1e-14)
+        with self.assertRaises(TypeError):
+            f(1)
+        zuzizi.delete_all_packs()
+        self.assertEqual(f(2, 0), 4.0)  # its pack is made again
+        with self.assertRaises(zuzizi.ZuzError) as caught:
+            zuzizi.function("nosuch")
+        self.assertEqual(caught.exception.code, 257)
+
+    def test_listing_holds_long_bodies(self):
+        body = "x+" + "1" * 500
+        zuzizi.declare_function("f(x) = " + body)
+        self.assertEqual(zuzizi.functions(), [("f(x)", body)])
+
+
 class Catalogue(unittest.TestCase):
     def test_builtins(self):
         functions = zuzizi.builtin_functions()
@@ -151,10 +224,21 @@ class Catalogue(unittest.TestCase):
         for record in functions + constants:
             with self.subTest(record.name):
                 self.assertIn(record.category, range(1, 7))
-                self.assertTrue(record.description.startswith("DESC_"), record.description)
+                self.assertTrue(record.key.startswith("DESC_"), record.key)
+                # An English sentence, not a key: the shared texts cover every built-in.
+                self.assertNotEqual(record.description, record.key)
+                self.assertIn(" ", record.description + " ")
         by_name = {record.name: record for record in constants}
         self.assertEqual(by_name["PI"].value, math.pi)
-        self.assertIn("besselj", {record.name for record in functions})
+        self.assertIn("circumference", by_name["PI"].description)
+        functions_by_name = {record.name: record for record in functions}
+        arities = {"sin": ("x", 1), "atan2": ("x,y", 2), "besselj": ("x,n", 2),
+                   "betai": ("x,y,z", 3)}
+        for name, (parameters, arity) in arities.items():
+            with self.subTest(name):
+                record = functions_by_name[name]
+                self.assertEqual((record.parameters, record.arity), (parameters, arity))
+        self.assertEqual(sum(record.arity for record in functions), 57 + 12 * 2 + 5 * 2 + 2 * 3)
 
 
 def digits(number, base):
@@ -209,6 +293,94 @@ class Conversions(unittest.TestCase):
                 self.assertEqual(caught.exception.code, code)
 
 
+class FloatLike:
+    """An element as NumPy yields it: not a float, but convertible to one."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __float__(self):
+        return self.value
+
+
+class Sweep(unittest.TestCase):
+    def setUp(self):
+        reset_workspace()
+
+    def test_values_of_any_iterable(self):
+        with zuzizi.Pack("S") as pack:
+            pack.add("x = 0; y = x^2 + 1; z = 2*y")
+            for values in ([0, 1.5, -2], (v / 2 for v in (0, 3, -4)),
+                           [FloatLike(0.0), FloatLike(1.5), FloatLike(-2.0)]):
+                with self.subTest(values=values):
+                    self.assertEqual(pack.sweep("y", "x", values), [1.0, 3.25, 5.0])
+            self.assertEqual(pack.sweep("z", "x", range(3)), [2.0, 4.0, 10.0])
+            self.assertEqual(pack.sweep("y", "x", []), [])
+
+    def test_numpy_array(self):
+        try:
+            import numpy
+        except ImportError:
+            self.skipTest("NumPy is not installed")
+        with zuzizi.Pack("S") as pack:
+            pack.add("x = 0; y = 3*x")
+            self.assertEqual(pack.sweep("y", "x", numpy.linspace(0, 1, 3)), [0.0, 1.5, 3.0])
+
+    def test_each_number_goes_through_the_statement_text(self):
+        # "%.15G" writes 0.1 + 0.2 as 0.3, so the variable takes 0.3 itself.
+        with zuzizi.Pack("S") as pack:
+            pack.add("x = 0; y = x")
+            self.assertEqual(pack.sweep("y", "x", [0.1 + 0.2]), [0.3])
+
+    def test_failures(self):
+        cases = [("y", "w", [1], zuzizi.ZuzError, 773),       # no such statement
+                 ("y", "x", [2, 0, 1], zuzizi.ZuzError, 1027),  # 1/0 at the second value
+                 ("y", "x", [float("inf")], zuzizi.ZuzError, 1025),
+                 ("nothing", "x", [1], zuzizi.ZuzError, 773),
+                 ("y", "x", ["one"], ValueError, None),
+                 ("y", "x", [object()], TypeError, None)]
+        for target, variable, values, error, code in cases:
+            with self.subTest(target=target, variable=variable, values=values):
+                with zuzizi.Pack("S") as pack:
+                    pack.add("x = 1; y = 1/x")
+                    with self.assertRaises(error) as raised:
+                        pack.sweep(target, variable, values)
+                    if code is not None:
+                        self.assertEqual(raised.exception.code, code)
+
+
+class Interface(unittest.TestCase):
+    """Every public name is documented and every public function carries type hints."""
+
+    def public_callables(self):
+        for name in zuzizi.__all__:
+            item = getattr(zuzizi, name)
+            if inspect.isfunction(item) or inspect.isclass(item):
+                yield name, item
+        for name, item in vars(zuzizi.Pack).items():
+            if not name.startswith("_") or name == "__init__":
+                yield "Pack." + name, item.fget if isinstance(item, property) else item
+
+    def test_docstrings_and_hints(self):
+        for name, item in self.public_callables():
+            with self.subTest(name=name):
+                if name != "Pack.__init__":
+                    self.assertTrue(inspect.getdoc(item), "no docstring")
+                if not inspect.isfunction(item):
+                    continue
+                signature = inspect.signature(item)
+                self.assertIsNot(signature.return_annotation, inspect.Signature.empty,
+                                 "no return type")
+                for parameter in signature.parameters.values():
+                    if parameter.name != "self":
+                        self.assertIsNot(parameter.annotation, inspect.Parameter.empty,
+                                         "parameter %s has no type" % parameter.name)
+
+    def test_typed_marker(self):
+        package = os.path.dirname(zuzizi.__file__)
+        self.assertTrue(os.path.isfile(os.path.join(package, "py.typed")))
+
+
 class Loading(unittest.TestCase):
     """Each case imports the package in a fresh interpreter."""
 
@@ -224,8 +396,10 @@ class Loading(unittest.TestCase):
         library = os.path.realpath(zuzizi.library_path)
         with tempfile.TemporaryDirectory() as parent:
             package = os.path.join(parent, "zuzizi")
+            # An installed package carries its own library copy: leave it out, so that only the
+            # link decides.
             shutil.copytree(os.path.dirname(zuzizi.__file__), package,
-                            ignore=shutil.ignore_patterns("__pycache__"))
+                            ignore=shutil.ignore_patterns("__pycache__", "libzuzizi.so*"))
             os.symlink(library, os.path.join(package, "libzuzizi.so.0"))
             result = self.run_python(parent, {})
             self.assertEqual(result.returncode, 0, result.stderr)
@@ -237,6 +411,17 @@ class Loading(unittest.TestCase):
                                  {"ZUZIZI_LIBRARY": "/nonexistent/libzuzizi.so"})
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("/nonexistent/libzuzizi.so", result.stderr)
+        self.assertIn("Point ZUZIZI_LIBRARY at the libzuzizi.so", result.stderr)
+
+    def test_missing_library_explains_zuzizi_library(self):
+        with tempfile.TemporaryDirectory() as parent:
+            shutil.copytree(os.path.dirname(zuzizi.__file__), os.path.join(parent, "zuzizi"),
+                            ignore=shutil.ignore_patterns("__pycache__"))
+            # No copy next to the package and none on the loader's path.
+            result = self.run_python(parent, {"LD_LIBRARY_PATH": parent})
+        if result.returncode == 0:
+            self.skipTest("a zuzizi library is installed on the system's library path")
+        self.assertIn("set ZUZIZI_LIBRARY to the path of libzuzizi.so", result.stderr)
 
 
 if __name__ == "__main__":

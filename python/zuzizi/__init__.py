@@ -10,11 +10,14 @@ thread and Pack.evaluate waits for its callback.
     with zuzizi.Pack("P") as pack:
         pack.add("a = 2; b = a^2 + sin(30); r = f(a, 1)")
         print(pack.evaluate())          # {'a': 2.0, 'b': 4.5, 'r': 5.0}
+        print(pack.sweep("b", "a", [1, 2, 3]))   # [1.5, 4.5, 9.5]
 """
 import atexit
 import collections
 import ctypes
+import os
 import threading
+from typing import Dict, Iterable, List, NamedTuple, Optional, SupportsFloat, Tuple
 
 from . import _native
 
@@ -25,45 +28,80 @@ __all__ = [
     "delete_all_constants", "constants", "delete_all_packs", "pack_count",
     "BuiltInFunction", "BuiltInConstant", "builtin_functions", "builtin_constants",
     "convert_base", "gray", "set_degrees", "set_derivative_method", "set_integration_method",
-    "OK", "OUT_OF_MEMORY", "BUSY", "STOPPED",
+    "OK", "OUT_OF_MEMORY", "BUSY", "STOPPED", "PACK_NOT_FOUND",
+    "function", "UserFunction", "check_function",
 ]
 
 OK = 0
+"""Status of success."""
 OUT_OF_MEMORY = 1
+"""Status of exhausted memory."""
 BUSY = 2
+"""Status of a call refused because an evaluation runs."""
 STOPPED = 3
+"""Status of an evaluation ended by stop() or by a timeout."""
+PACK_NOT_FOUND = 257
+"""Status of a pack or function that does not exist."""
 
 _lib = _native.lib
-library_path = _native.path
+library_path: str = _native.path
+"""The file of the shared library this module loaded."""
 
 
-def status_text(code):
+def status_text(code: int) -> str:
     """The library's English sentence for a status code."""
     text = _lib.qvGetStatusText(code)
     return text.decode("ascii", "replace") if text is not None else "unknown status"
 
 
 class ZuzError(Exception):
-    """A nonzero status of the library: `code` is the status, `text` its sentence."""
+    """A nonzero status of the library: `code` is the status, `text` its sentence. A failed
+    evaluation also tells where: `statement` is the statement at fault, `offset` the index in its
+    text (blanks removed) where the parser stood, `name` the name at fault, such as the unknown
+    name or the function whose call failed (None, -1 and None when not known)."""
 
-    def __init__(self, code, context=""):
-        self.code = code
-        self.text = status_text(code)
+    def __init__(self, code: int, context: str = "", statement: Optional[str] = None,
+                 offset: int = -1, name: Optional[str] = None) -> None:
+        self.code: int = code
+        self.text: str = status_text(code)
+        self.statement: Optional[str] = statement
+        self.offset: int = offset
+        self.name: Optional[str] = name
         message = "error %d: %s" % (code, self.text)
+        place = []
+        if statement is not None:
+            place.append("statement %s" % statement)
+        if offset >= 0:
+            place.append("offset %d" % offset)
+        if name is not None:
+            place.append("name %r" % name)
+        if place:
+            message += " (" + ", ".join(place) + ")"
         super().__init__(context + ": " + message if context else message)
 
 
-def _check(code, context=""):
+def _check(code: int, context: str = "") -> None:
     if code != OK:
         raise ZuzError(code, context)
 
 
-def _text(value):
+def _failure_error(code: int, context: str) -> "ZuzError":
+    """The ZuzError of a failed evaluation, with the place the library recorded."""
+    statement = ctypes.create_string_buffer(_native.SLOT_SIZE)
+    name = ctypes.create_string_buffer(_native.SLOT_SIZE)
+    offset = ctypes.c_int32(-1)
+    if _lib.qvGetFailure(statement, ctypes.byref(offset), name) != code:
+        return ZuzError(code, context)
+    return ZuzError(code, context, statement.value.decode("utf-8") or None, offset.value,
+                    name.value.decode("utf-8") or None)
+
+
+def _text(value: Optional[object]) -> Optional[bytes]:
     """Host strings go to the library as UTF-8 bytes; None stays a null string (read as "")."""
     return None if value is None else str(value).encode("utf-8")
 
 
-def _count(value):
+def _count(value: int) -> int:
     """A count that is -1 while an evaluation runs."""
     if value < 0:
         raise ZuzError(BUSY)
@@ -132,7 +170,7 @@ def _stop_waiting():
     return STOPPED if status is None else status
 
 
-def stop():
+def stop() -> None:
     """Asks the running evaluation to end; waits at most 3.5 s for it."""
     _lib.qvStopEvaluation()
 
@@ -165,22 +203,40 @@ class Pack:
     empty, by its integer handle. The pack keeps the names of the statements added through it, in
     order, for values() and as the default target of evaluate()."""
 
-    def __init__(self, name="", handle=0):
-        self.name = name
-        self.handle = handle
-        self._names = []
+    def __init__(self, name: str = "", handle: int = 0, _declare: bool = True) -> None:
+        self.name: str = name
+        self.handle: int = handle
+        self._names: List[str] = []
         self._declared = False
-        _check(_lib.qvDeclarePack(handle, _text(name)), "declaring pack %r" % (name or handle))
+        if _declare:
+            _check(_lib.qvDeclarePack(handle, _text(name)), "declaring pack %r" % (name or handle))
         self._declared = True
 
-    def __enter__(self):
+    @classmethod
+    def open(cls, name: str = "", handle: int = 0) -> "Pack":
+        """Attaches to a pack that exists already (declared by another part of the program);
+        raises ZuzError 257 when there is none. The library does not list a pack's statements,
+        so the names known here are only those added through this object: give evaluate() a
+        target, and read values with pack["name"]."""
+        pack = cls(name, handle, _declare=False)
+        status = _lib.qvGetValue(handle, _text(name), None, None)
+        if status == PACK_NOT_FOUND:
+            pack._declared = False
+            raise ZuzError(status, "opening pack %r" % (name or handle))
+        return pack
+
+    def __getitem__(self, name: str) -> float:
+        """The value statement `name` received in the last evaluation, as value(name)."""
+        return self.value(name)
+
+    def __enter__(self) -> "Pack":
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> bool:
         self.close()
         return False
 
-    def close(self):
+    def close(self) -> None:
         """Deletes the pack from the library."""
         if self._declared:
             _check(_lib.qvDeletePack(self.handle, _text(self.name)), "deleting the pack")
@@ -188,34 +244,35 @@ class Pack:
             self._names = []
 
     @property
-    def names(self):
+    def names(self) -> List[str]:
+        """The names of the statements added through this pack, in statement order."""
         return list(self._names)
 
     def _key(self):
         return self.handle, _text(self.name)
 
-    def add(self, text):
+    def add(self, text: str) -> "Pack":
         """Appends the statements of `text`; every value is reset."""
         _check(_lib.qvAddExpression(*self._key(), _text(text)), "adding %r" % text)
         self._names.extend(_split_names(text))
         return self
 
-    def set(self, text):
+    def set(self, text: str) -> "Pack":
         """Replaces the texts of existing statements; the values are kept."""
         _check(_lib.qvSetExpression(*self._key(), _text(text)), "setting %r" % text)
         return self
 
-    def set_number(self, name, value):
+    def set_number(self, name: str, value: float) -> "Pack":
         """Makes the text of statement `name` the number `value`."""
         _check(_lib.qvSetExpressionCte(*self._key(), _text(name), value), "setting %s" % name)
         return self
 
-    def set_initial(self, name, value):
+    def set_initial(self, name: str, value: float) -> "Pack":
         """Sets the value statement `name` and its variable start from."""
         _check(_lib.qvSetInitValue(*self._key(), _text(name), value), "setting %s" % name)
         return self
 
-    def delete(self, name=None):
+    def delete(self, name: Optional[str] = None) -> "Pack":
         """Deletes statement `name`, or every statement when `name` is None."""
         if name is None:
             _check(_lib.qvDeleteAllExpressions(*self._key()), "deleting the statements")
@@ -225,11 +282,23 @@ class Pack:
             self._names = [known for known in self._names if known != name]
         return self
 
-    def evaluate(self, target=None, timeout=None):
+    def check(self, text: str) -> int:
+        """The status that evaluating the statement text `text` after this pack's statements
+        would meet first in its own syntax or names (0 when it parses); nothing is evaluated,
+        assigned or changed. Arithmetic faults, such as a division by zero, show only when
+        evaluated."""
+        code = _lib.qvCheckExpression(*self._key(), _text(text))
+        if code in (BUSY, PACK_NOT_FOUND, OUT_OF_MEMORY):
+            raise ZuzError(code, "checking %r" % text)
+        return code
+
+    def evaluate(self, target: Optional[str] = None,
+                 timeout: Optional[float] = None) -> Dict[str, float]:
         """Evaluates the statements from the first through `target` (by default the last one
-        added) and returns values(). Raises ZuzError with the evaluation's status; when `timeout`
-        seconds pass first, or the wait is interrupted, the evaluation is stopped and the status
-        is STOPPED (3)."""
+        added) and returns the values it computed: those of the statements from the first
+        through `target`, in order (statements after it are not reported). Raises ZuzError with
+        the evaluation's status and the place of the failure; when `timeout` seconds pass first,
+        or the wait is interrupted, the evaluation is stopped and the status is STOPPED (3)."""
         if target is None:
             target = self._names[-1] if self._names else ""
         _settle_late_report()
@@ -243,74 +312,100 @@ class Pack:
             raise
         if status is None:
             status = _stop_waiting()
-        _check(status, "evaluating through %s" % target)
-        return self.values()
+        if status != OK:
+            raise _failure_error(status, "evaluating through %s" % target)
+        if target not in self._names:
+            return {target: self.value(target)}
+        computed = self._names[:self._names.index(target) + 1]
+        return {name: self.value(name) for name in computed}
 
-    def value(self, name):
+    def value(self, name: str) -> float:
         """The value statement `name` received in the last evaluation."""
         result = ctypes.c_double()
         _check(_lib.qvGetValue(*self._key(), _text(name), ctypes.byref(result)),
                "reading %s" % name)
         return result.value
 
-    def values(self):
+    def values(self) -> Dict[str, float]:
         """The values of the pack's statements, in statement order."""
         return {name: self.value(name) for name in self._names}
 
+    def sweep(self, target: str, variable: str, values: Iterable[SupportsFloat]) -> List[float]:
+        """Sets statement `variable` to each number of `values` in turn (as set_number does, so
+        the library writes the number into the statement's text and reads it back), evaluates
+        through `target` and returns the values `target` received, in order. `values` is any
+        iterable of numbers: a list, a range, a generator or a NumPy array. Raises ZuzError with
+        the status of the first number refused or evaluation failed, TypeError or ValueError for
+        an element that is not a number; the statement keeps the last number set."""
+        results = []
+        for value in values:
+            self.set_number(variable, float(value))
+            self.evaluate(target)
+            results.append(self.value(target))
+        return results
 
-# User functions and constants. The listing exports are not told the sizes of the body buffers,
-# so every body buffer is made as long as the longest text this module has passed as a
-# declaration or body (a body is never longer than the text it came from).
-_longest_body = 32  # a number written by set_constant: "%.15G" needs at most 23 characters
 
-
-def _note_body(text):
-    global _longest_body
-    _longest_body = max(_longest_body, len(_text(text) or b""))
-
-
-def declare_function(declaration):
-    """Declares a user function "f(x,y)=body" (at most three parameters)."""
-    _note_body(declaration)
+# User functions and constants.
+def declare_function(declaration: str) -> None:
+    """Declares a user function "f(x,y)=body" (at most three parameters). Function, constant and
+    parameter names share one namespace: a function named like another one's parameter, or a
+    parameter named like a function, is refused with 769."""
     _check(_lib.qvDeclareFunction(_text(declaration)), "declaring %r" % declaration)
 
 
-def set_function(name, body):
+def check_function(declaration: str) -> int:
+    """The status the first syntax or name fault of the declaration's body would give when the
+    function is called (0 when it parses); nothing is declared or evaluated."""
+    code = _lib.qvCheckFunction(_text(declaration))
+    if code in (BUSY, OUT_OF_MEMORY):
+        raise ZuzError(code, "checking %r" % declaration)
+    return code
+
+
+def set_function(name: str, body: str) -> None:
     """Gives user function (or constant) `name` a new body."""
-    _note_body(body)
     _check(_lib.qvSetFunction(_text(name), _text(body)), "setting %s" % name)
 
 
-def delete_function(name):
+def delete_function(name: str) -> None:
+    """Deletes user function (or constant) `name`; ZuzError 1320 while another one calls it."""
     _check(_lib.qvDeleteFunction(_text(name)), "deleting %s" % name)
 
 
-def delete_all_functions():
+def delete_all_functions() -> None:
+    """Deletes every user function."""
     _check(_lib.qvDeleteAllFunctions(), "deleting the functions")
 
 
-def declare_constant(declaration):
+def declare_constant(declaration: str) -> None:
     """Declares a user constant "c=body"; its body is evaluated at every use."""
-    _note_body(declaration)
     _check(_lib.qvDeclareConstant(_text(declaration)), "declaring %r" % declaration)
 
 
-def set_constant(name, value):
+def set_constant(name: str, value: float) -> None:
     """Makes the body of user constant `name` the number `value`."""
     _check(_lib.qvSetConstant(_text(name), value), "setting %s" % name)
 
 
-def set_constant_expression(name, body):
-    _note_body(body)
+def set_constant_expression(name: str, body: str) -> None:
+    """Gives user constant (or function) `name` the new body `body`."""
     _check(_lib.qvSetConstantExpression(_text(name), _text(body)), "setting %s" % name)
 
 
-def delete_constant(name):
+def delete_constant(name: str) -> None:
+    """Deletes user constant (or function) `name`; ZuzError 1320 while another one calls it."""
     _check(_lib.qvDeleteConstant(_text(name)), "deleting %s" % name)
 
 
-def delete_all_constants():
+def delete_all_constants() -> None:
+    """Deletes every user constant."""
     _check(_lib.qvDeleteAllConstants(), "deleting the constants")
+
+
+def _body_size(name: str) -> int:
+    size = ctypes.c_int32(0)
+    _check(_lib.qvGetUserFunctionBodySize(_text(name), ctypes.byref(size)), "sizing %s" % name)
+    return size.value
 
 
 def _listing(count, list_function):
@@ -318,37 +413,133 @@ def _listing(count, list_function):
     if count == 0:
         return []
     heads = ctypes.create_string_buffer(_native.SLOT_SIZE * count)
-    buffers = [ctypes.create_string_buffer(_longest_body + 1) for _ in range(count)]
+    _check(list_function(heads, None), "listing")
+    names = []
+    for i in range(count):
+        slot = heads.raw[_native.SLOT_SIZE * i:_native.SLOT_SIZE * (i + 1)]
+        names.append(slot.split(b"\0", 1)[0].decode("utf-8"))
+    # The library sizes each body buffer: a body is never cut short or overrun.
+    buffers = [ctypes.create_string_buffer(_body_size(head.split("(", 1)[0])) for head in names]
     bodies = (ctypes.c_char_p * count)(*[ctypes.addressof(buffer) for buffer in buffers])
     _check(list_function(heads, bodies), "listing")
-    result = []
-    for i, buffer in enumerate(buffers):
-        slot = heads.raw[_native.SLOT_SIZE * i:_native.SLOT_SIZE * (i + 1)]
-        result.append((slot.split(b"\0", 1)[0].decode("utf-8"), buffer.value.decode("utf-8")))
-    return result
+    return [(head, buffer.value.decode("utf-8")) for head, buffer in zip(names, buffers)]
 
 
-def functions():
+def functions() -> List[Tuple[str, str]]:
     """The user functions in declaration order, as (head, body): ("f(x,y)", "x^2+y")."""
     return _listing(_lib.qvGetNumFunctions(), _lib.qvGetUserFunctions)
 
 
-def constants():
+def constants() -> List[Tuple[str, str]]:
     """The user constants in declaration order, as (name, body)."""
     return _listing(_lib.qvGetNumConstants(), _lib.qvGetUserConstants)
 
 
-def delete_all_packs():
+class UserFunction:
+    """A Python callable for the user function or constant `name`: f(2.0) evaluates f(2) in a
+    pack of its own. Like every call of a user function, the library passes each argument to the
+    body as a 15-significant-digit text: f(0.30000000000000004) sees 0.3."""
+
+    def __init__(self, name: str, parameter_count: int) -> None:
+        self.name: str = name
+        self.parameter_count: int = parameter_count
+        self._pack: Optional[Pack] = None
+
+    def __repr__(self) -> str:
+        return "<zuzizi user function %s/%d>" % (self.name, self.parameter_count)
+
+    _made = 0  # packs made so far, for their unique names
+
+    def _prepare(self) -> "Pack":
+        # A pack deleted meanwhile (delete_all_packs) is made again.
+        if self._pack is not None and _lib.qvGetValue(*self._pack._key(), None, None) == \
+                PACK_NOT_FOUND:
+            self._pack = None
+        # Each argument statement reads itself ("zuzarg1=zuzarg1") and so keeps the value set
+        # before the evaluation: the pack's texts never change between calls.
+        if self._pack is None:
+            names = ["zuzarg%d" % (i + 1) for i in range(self.parameter_count)]
+            call = self.name + ("(%s)" % ",".join(names) if names else "")
+            UserFunction._made += 1
+            pack = Pack("zuzcall%d_%s" % (UserFunction._made, self.name))
+            pack.add(";".join(["%s=%s" % (n, n) for n in names] + ["zuzresult=" + call]))
+            self._pack = pack
+        return self._pack
+
+    def __call__(self, *arguments: SupportsFloat, timeout: Optional[float] = None) -> float:
+        """Evaluates the function at `arguments`; raises ZuzError with the evaluation's status."""
+        if len(arguments) != self.parameter_count:
+            raise TypeError("%s takes %d argument(s), %d given"
+                            % (self.name, self.parameter_count, len(arguments)))
+        pack = self._prepare()
+        for i, argument in enumerate(arguments):
+            pack.set_initial("zuzarg%d" % (i + 1), float(argument))
+        return pack.evaluate("zuzresult", timeout)["zuzresult"]
+
+    def close(self) -> None:
+        """Deletes the pack the calls use."""
+        if self._pack is not None:
+            self._pack.close()
+            self._pack = None
+
+
+def function(name: str) -> UserFunction:
+    """A callable for the user function or constant `name` (ZuzError 257 when there is none):
+    zuzizi.function("f")(2.0)."""
+    for head, _ in functions():
+        base, _, parameters = head.partition("(")
+        if base == name:
+            parameters = parameters.rstrip(")")
+            return UserFunction(name, len(parameters.split(",")) if parameters else 0)
+    if any(constant == name for constant, _ in constants()):
+        return UserFunction(name, 0)
+    raise ZuzError(PACK_NOT_FOUND, "finding %s" % name)
+
+
+def delete_all_packs() -> None:
+    """Deletes every pack of the library's workspace, those of other Pack objects included."""
     _check(_lib.qvDeleteAllPacks(), "deleting the packs")
 
 
-def pack_count():
+def pack_count() -> int:
+    """The number of packs in the library's workspace; ZuzError BUSY while an evaluation runs."""
     return _count(_lib.qvGetNumPacks())
 
 
-# The built-in catalogue.
-BuiltInFunction = collections.namedtuple("BuiltInFunction", "category name description")
-BuiltInConstant = collections.namedtuple("BuiltInConstant", "category name value description")
+# The built-in catalogue. The English texts and parameters come from the data file the
+# calculator is built from (builtins.tsv, next to this module): one source for both.
+class BuiltInFunction(NamedTuple):
+    """A built-in function of the catalogue: category number, name, English description,
+    parameters ("x,n": x, y, z reals, n an integer truncated toward zero), arity and the
+    library's description key."""
+    category: int
+    name: str
+    description: str
+    parameters: str
+    arity: int
+    key: str
+
+
+class BuiltInConstant(NamedTuple):
+    """A built-in constant of the catalogue: category number, name, value, English description
+    and the library's description key."""
+    category: int
+    name: str
+    value: float
+    description: str
+    key: str
+
+
+def _descriptions() -> Dict[str, Tuple[str, str]]:
+    """{description key: (parameters, English text)} from builtins.tsv."""
+    table = {}
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "builtins.tsv")
+    with open(path, encoding="utf-8") as file:
+        for line in file:
+            if line.startswith("DESC_"):
+                key, parameters, text = line.rstrip("\n").split("\t")
+                table[key] = (parameters, text)
+    return table
 
 
 def _catalogue(count, record_type, fill):
@@ -361,28 +552,34 @@ def _catalogue(count, record_type, fill):
         record.name = ctypes.cast(name, ctypes.c_char_p)
         record.description = ctypes.cast(description, ctypes.c_char_p)
     fill(records)
-    return records, buffers
+    return records, [(name.value.decode(), key.value.decode()) for name, key in buffers]
 
 
-def builtin_functions():
-    """The built-in functions: category, name and description key."""
-    records, buffers = _catalogue(_lib.qvGetNumBuiltInFunctions(), _native.BuiltInFunctionInfo,
-                                  _lib.qvGetBuiltInFunctions)
-    return [BuiltInFunction(record.category, name.value.decode(), description.value.decode())
-            for record, (name, description) in zip(records, buffers)]
+def builtin_functions() -> List[BuiltInFunction]:
+    """The built-in functions: category, name, English description, parameters ("x,n": x, y, z
+    reals, n an integer truncated toward zero), arity and the library's description key."""
+    records, names = _catalogue(_lib.qvGetNumBuiltInFunctions(), _native.BuiltInFunctionInfo,
+                                _lib.qvGetBuiltInFunctions)
+    table = _descriptions()
+    result = []
+    for record, (name, key) in zip(records, names):
+        parameters, text = table.get(key, ("", key))
+        result.append(BuiltInFunction(record.category, name, text, parameters,
+                                      len(parameters.split(",")) if parameters else 0, key))
+    return result
 
 
-def builtin_constants():
-    """The built-in constants: category, name, value and description key."""
-    records, buffers = _catalogue(_lib.qvGetNumBuiltInConstants(), _native.BuiltInConstantInfo,
-                                  _lib.qvGetBuiltInConstants)
-    return [BuiltInConstant(record.category, name.value.decode(), record.value,
-                            description.value.decode())
-            for record, (name, description) in zip(records, buffers)]
+def builtin_constants() -> List[BuiltInConstant]:
+    """The built-in constants: category, name, value, English description and description key."""
+    records, names = _catalogue(_lib.qvGetNumBuiltInConstants(), _native.BuiltInConstantInfo,
+                                _lib.qvGetBuiltInConstants)
+    table = _descriptions()
+    return [BuiltInConstant(record.category, name, record.value, table.get(key, ("", key))[1], key)
+            for record, (name, key) in zip(records, names)]
 
 
 # Numeral conversions.
-def convert_base(numeral, from_base, to_base, width=64):
+def convert_base(numeral: str, from_base: int, to_base: int, width: int = 64) -> str:
     """Rewrites `numeral` from base `from_base` in base `to_base` (2 to 16); a leading "-" gives
     the two's complement in `width` bits (8, 16, 32 or 64)."""
     output = ctypes.create_string_buffer(_native.NUMERAL_SIZE)
@@ -391,7 +588,7 @@ def convert_base(numeral, from_base, to_base, width=64):
     return output.value.decode("ascii")
 
 
-def gray(numeral, base, inverse=False):
+def gray(numeral: str, base: int, inverse: bool = False) -> str:
     """The Gray code of `numeral` (an unsigned 32-bit numeral in `base`) in the same base, or
     with `inverse` the number whose Gray code `numeral` is."""
     output = ctypes.create_string_buffer(_native.GRAY_SIZE)
@@ -401,14 +598,19 @@ def gray(numeral, base, inverse=False):
 
 
 # Settings.
-def set_degrees(degrees=True):
+def set_degrees(degrees: bool = True) -> None:
     """Selects degrees (the initial setting) or radians for the circular functions."""
     _check(_lib.qvSetAngleMode(1 if degrees else 0), "setting the angle mode")
 
 
-def set_derivative_method(method, parameter, count=0.0):
+def set_derivative_method(method: int, parameter: float, count: float = 0.0) -> None:
+    """Selects the differentiation method: 0 Ridders from the initial step `parameter`, 1 central
+    difference with step `parameter`, 2 interpolating polynomial through `count` - 1 samples
+    spaced `parameter` apart."""
     _check(_lib.qvSetDerivativeMethod(method, parameter, count), "setting the derivatives")
 
 
-def set_integration_method(method, tolerance, count, extra=0):
+def set_integration_method(method: int, tolerance: float, count: int, extra: int = 0) -> None:
+    """Selects the integration method: 0 trapezoid, 1 Simpson, 2 Romberg combining `extra`
+    stages, each with the relative `tolerance` and at most `count` refinement stages."""
     _check(_lib.qvSetIntegrationMethod(method, tolerance, count, extra), "setting the integrals")

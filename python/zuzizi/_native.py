@@ -2,6 +2,7 @@
 import ctypes
 import ctypes.util
 import os
+from typing import Iterator, Tuple
 
 # Sizes of the caller-owned buffers, as the public header states them.
 SLOT_SIZE = 132         # one slot of the user function and constant listings
@@ -23,9 +24,9 @@ class BuiltInFunctionInfo(ctypes.Structure):
                 ("description", ctypes.c_char_p)]
 
 
-def _candidates():
-    """The library files to try, in order: the environment's choice, a copy next to the package,
-    then the system's library path."""
+def _candidates() -> Iterator[str]:
+    """The library files to try, in order: the copy inside the package (where an installed wheel
+    has it), one next to the package, then the system's library path."""
     package_dir = os.path.dirname(os.path.abspath(__file__))
     for directory in (package_dir, os.path.dirname(package_dir)):
         for name in ("libzuzizi.so", "libzuzizi.so.0"):
@@ -38,19 +39,31 @@ def _candidates():
     yield "libzuzizi.so.0"
 
 
-def load():
+_HOW_TO_POINT = ("Build the library (cmake --preset release && cmake --build --preset release) "
+                 "and set ZUZIZI_LIBRARY to the path of libzuzizi.so, for example "
+                 "ZUZIZI_LIBRARY=$PWD/build/release/src/libzuzizi.so, or install it where the "
+                 "system's loader finds it.")
+
+
+def load() -> Tuple[ctypes.CDLL, str]:
     """Returns (library, path). A library named by ZUZIZI_LIBRARY must load: there is no silent
     fallback to another copy."""
     chosen = os.environ.get("ZUZIZI_LIBRARY")
     if chosen:
-        return ctypes.CDLL(chosen), chosen
+        try:
+            return ctypes.CDLL(chosen), chosen
+        except OSError as error:
+            raise OSError("cannot load the zuzizi library that ZUZIZI_LIBRARY names (%s): %s. "
+                          "Point ZUZIZI_LIBRARY at the libzuzizi.so file of a build, or unset "
+                          "it to search next to the package and on the system's library path."
+                          % (chosen, error)) from None
     failures = []
     for path in _candidates():
         try:
             return ctypes.CDLL(path), path
         except OSError as error:
             failures.append(str(error))
-    raise OSError("cannot load the zuzizi library: " + "; ".join(failures))
+    raise OSError("cannot load the zuzizi library (" + "; ".join(failures) + "). " + _HOW_TO_POINT)
 
 
 _I32 = ctypes.c_int32
@@ -73,6 +86,10 @@ _SIGNATURES = {
     "qvGetValue": (_I32, [_I32, _STR, _STR, ctypes.POINTER(_DBL)]),
     "qvEvaluateExpression": (_I32, [CALLBACK, _I32, _STR, _STR]),
     "qvStopEvaluation": (None, []),
+    "qvGetFailure": (_I32, [_BUF, ctypes.POINTER(_I32), _BUF]),
+    "qvCheckExpression": (_I32, [_I32, _STR, _STR]),
+    "qvCheckFunction": (_I32, [_STR]),
+    "qvGetUserFunctionBodySize": (_I32, [_STR, ctypes.POINTER(_I32)]),
     "qvDeclareFunction": (_I32, [_STR]),
     "qvSetFunction": (_I32, [_STR, _STR]),
     "qvDeleteFunction": (_I32, [_STR]),
@@ -98,7 +115,7 @@ _SIGNATURES = {
 }
 
 
-def declare(library):
+def declare(library: ctypes.CDLL) -> None:
     """Gives every export its argument and result types, so that ctypes converts and checks the
     arguments instead of guessing at int."""
     for name, (result, arguments) in _SIGNATURES.items():

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/error_code.h"
+#include "language/failure_report.h"
 #include "language/symbol_table.h"
 #include "zuzizi/zuzizi.h"
 
@@ -41,6 +42,15 @@ struct Settings {
     std::int32_t integrationExtra = 5;
 };
 
+// The outcome of the latest evaluation, written by its worker while the busy flag is up and read
+// by the host once it is down. Fixed slots: a failure leaves no block on the heap behind it.
+struct LastFailure {
+    ErrorCode status = ErrorCode::kOk;
+    std::array<char, 132> statement{};  // NUL-terminated, cut to 131 characters
+    std::int32_t offset = -1;
+    std::array<char, 132> name{};
+};
+
 struct LibraryContext {
     std::atomic<std::int32_t> busy{0};  // 1 while an evaluation owns the workspace
     std::atomic<std::int32_t> stop{0};  // 1 after a stop request; polled by the numerical loops
@@ -52,6 +62,7 @@ struct LibraryContext {
 
     std::atomic<EvaluationCallback> callback{nullptr};  // of the latest evaluation request
     EvaluationRequest request;
+    LastFailure lastFailure;
     std::mutex workersMutex;                     // guards the two worker fields below
     std::shared_ptr<WorkerRun> latestWorker;     // the most recently started worker, kept after it ends
     std::vector<std::shared_ptr<WorkerRun>> unjoinedWorkers;  // started and not yet joined

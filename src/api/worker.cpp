@@ -27,6 +27,22 @@ void storeName(std::array<char, 132>& buffer, bool& tooLong, std::string_view na
     buffer[length] = '\0';
 }
 
+// Copies `text` into a slot, cut to its size less the terminator.
+void copySlot(std::array<char, 132>& slot, std::string_view text) noexcept
+{
+    std::size_t length = std::min(text.size(), slot.size() - 1);
+    std::copy_n(text.data(), length, slot.data());
+    slot[length] = '\0';
+}
+
+void keepFailure(LastFailure& last, ErrorCode status, const FailureLocation& where) noexcept
+{
+    last.status = status;
+    copySlot(last.statement, where.statement);
+    copySlot(last.name, where.name);
+    last.offset = where.offset;
+}
+
 // The worker: evaluates with the busy flag up, lowers it, then reports to the host unless the
 // evaluation was stopped (qvStopEvaluation has already reported that).
 void* runWorker(void* argument)
@@ -35,8 +51,12 @@ void* runWorker(void* argument)
     WorkerRun& run = *static_cast<WorkerRun*>(argument);
     LibraryContext& ctx = context();
     ctx.busy.store(1);
-    ErrorCode status = ctx.workspace != nullptr ? evaluateRequest(*ctx.workspace, ctx.request)
-                                                : ErrorCode::kOutOfMemory;
+    ErrorCode status = ErrorCode::kOutOfMemory;
+    {
+        FailureLocation where;
+        if (ctx.workspace != nullptr) status = evaluateRequest(*ctx.workspace, ctx.request, where);
+        keepFailure(ctx.lastFailure, status, where);
+    }
     EvaluationCallback callback = ctx.callback.load();
     ctx.busy.store(0);
     if (status != ErrorCode::kStopped && callback != nullptr) callback(toInt(status));
@@ -81,6 +101,13 @@ void storeRequest(EvaluationRequest& request, std::int32_t packHandle, std::stri
 
 ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request) noexcept
 {
+    FailureLocation ignored;
+    return evaluateRequest(workspace, request, ignored);
+}
+
+ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request,
+                          FailureLocation& where) noexcept
+{
     if (request.packNameTooLong) return ErrorCode::kPackNotFound;
     std::string_view packName(request.packName.data());
     if (request.statementNameTooLong) {
@@ -89,7 +116,7 @@ ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request
     }
     ErrorCode status = ErrorCode::kOk;
     if (!evaluateToStatement(workspace, request.packHandle, packName,
-                             std::string_view(request.statementName.data()), status)) {
+                             std::string_view(request.statementName.data()), where, status)) {
         return status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory;
     }
     return ErrorCode::kOk;

@@ -39,6 +39,9 @@ void storeRequest(EvaluationRequest& request, std::int32_t packHandle, std::stri
 // included, in that order), or whatever evaluateToStatement gives.
 [[nodiscard]] ErrorCode evaluateRequest(Workspace& workspace,
                                         const EvaluationRequest& request) noexcept;
+// As evaluateRequest; a failure inside the parse is also placed in `where`.
+[[nodiscard]] ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request,
+                                        FailureLocation& where) noexcept;
 
 // Starts a worker for the context's request on a thread of kWorkerStackSize bytes of stack, and
 // joins the workers that have ended. The busy flag must already be raised. kOutOfMemory when the

@@ -89,6 +89,7 @@ public:
         std::uint64_t version = symbols.version();
         std::size_t size = symbols.size();
         int code = lexToken(ctx, value);
+        lexicalFailure_ = code == kLexicalError;
         // The lexer changes the table only to make a variable: a new symbol, or a hidden one
         // turned back into a variable in place.
         if (symbols.version() != version &&
@@ -125,7 +126,10 @@ public:
         if (ctx.status != ErrorCode::kOk && !exhausted_) {
             Instruction fail{Opcode::kFail};
             fail.status = ctx.status;
-            fail.position = static_cast<std::uint32_t>(ctx.lexer.position);
+            fail.offset = ctx.tokenStart;
+            if (lexicalErrorNamesName(ctx.status) && lexicalFailure_) {
+                program_.failureName.assign(nameAt(ctx.text, ctx.tokenStart));
+            }
             program_.code.push_back(fail);
         }
         for (std::size_t i = created_.size(); i-- > 0;) {
@@ -152,12 +156,14 @@ private:
     int readSlot(ParseContext& ctx, TokenValue& value) noexcept
     {
         const CompiledStatement& start = program_.statements[nextSlot_++];
+        ctx.tokenStart = start.textStart;
         ctx.lexer.position = start.textStart + start.textLength;
         ctx.lexer.previousClass = kNumberToken;
         ctx.lexer.pendingProduct = false;
         value.number = 0.0;
         ctx.lookahead = kNumberToken;
         pendingSlot_ = start.slot;
+        slotStatement_ = static_cast<std::int32_t>(nextSlot_ - 1);
         return kNumberToken;
     }
 
@@ -184,7 +190,7 @@ private:
         Instruction create{op};
         create.symbol = op == Opcode::kRevive ? symbol : nullptr;
         create.index = static_cast<std::int32_t>(created_.size());
-        create.position = static_cast<std::uint32_t>(ctx.lexer.position);
+        create.offset = ctx.tokenStart;
         created_.push_back(symbol);
         createdAt_.push_back(program_.code.size());
         program_.names.push_back(std::move(name));
@@ -232,7 +238,7 @@ private:
 
     void emit(ParseContext& ctx, Instruction instruction, std::ptrdiff_t depthChange)
     {
-        instruction.position = static_cast<std::uint32_t>(ctx.lexer.position);
+        instruction.offset = ctx.tokenStart;
         program_.code.push_back(instruction);
         depth_ += depthChange;
         if (depth_ > 0 && static_cast<std::size_t>(depth_) > program_.stackDepth) {
@@ -272,8 +278,16 @@ private:
                 Instruction instruction{pendingSlot_ >= 0 ? Opcode::kSlot : Opcode::kNumber};
                 instruction.index = pendingSlot_;
                 instruction.number = literal;
+                emit(ctx, instruction, 1);
+                if (pendingSlot_ >= 0) {
+                    // A number text fails only in its scaling, which the parse reduces once it
+                    // has read the ";" after the text.
+                    const CompiledStatement& statement =
+                        program_.statements[static_cast<std::size_t>(slotStatement_)];
+                    program_.code.back().offset = statement.textStart + statement.textLength;
+                }
                 pendingSlot_ = -1;
-                return emit(ctx, instruction, 1);
+                return;
             }
             case Reduction::kConstant:
                 return emitCall(ctx, Opcode::kConstant, symbol, 0, 1);
@@ -358,6 +372,8 @@ private:
     Pack& pack_;
     std::size_t nextSlot_ = 0;
     std::int32_t pendingSlot_ = -1;
+    std::int32_t slotStatement_ = -1;
+    bool lexicalFailure_ = false;  // the parse ended at a token the lexer could not read
     std::vector<Symbol*> created_;
     std::vector<std::size_t> createdAt_;  // where each one's instruction is in the code
     std::vector<Hidden> hidden_;

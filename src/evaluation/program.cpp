@@ -162,6 +162,36 @@ ErrorCode binaryStep(Opcode op, double a, double b, double& result) noexcept
     }
 }
 
+// What the parse's report holds after the failure of `in`: where the last token read began, and
+// the name at fault, the callee's for a call.
+void reportFailure(const Program& program, const Instruction& in, FailureReport& report,
+                   ErrorCode& status) noexcept
+{
+    report.offset = in.offset;
+    std::string_view name;
+    switch (in.op) {
+        case Opcode::kUserFunction:
+        case Opcode::kBuiltIn1:
+        case Opcode::kBuiltIn2:
+        case Opcode::kBuiltInRealInt:
+        case Opcode::kBuiltIn3:
+        case Opcode::kDerivative:
+        case Opcode::kIntegral:
+            name = in.symbol->name;
+            break;
+        case Opcode::kFail:
+            name = program.failureName;
+            break;
+        default:
+            break;
+    }
+    try {
+        report.name.assign(name);
+    } catch (const std::bad_alloc&) {
+        status = ErrorCode::kOutOfMemory;  // as every exhaustion during an evaluation
+    }
+}
+
 // Inserts the variable the lexer creates at this point; a later run finds it already there.
 Symbol* createVariable(Pack& pack, const std::string& name, ErrorCode& code) noexcept
 {
@@ -277,7 +307,7 @@ bool programMatches(Program& program, const Pack& pack, const FunctionPacks& fun
     return true;
 }
 
-bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
+bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks, FailureReport* report,
                 ErrorCode& status) noexcept
 {
     Scratch<double, kFrameStack> stackStorage;
@@ -372,6 +402,7 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
         }
         if (code != ErrorCode::kOk) {
             status = code;
+            if (report != nullptr) reportFailure(program, in, *report, status);
             return false;
         }
     }

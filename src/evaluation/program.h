@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/error_code.h"
+#include "language/failure_report.h"
 #include "language/symbol_table.h"
 #include "workspace/pack.h"
 
@@ -62,9 +63,9 @@ enum class Opcode : std::uint8_t {
 
 struct Instruction {
     Opcode op;
-    std::uint8_t count = 0;      // arguments of a call or points of a derivative
-    std::int32_t index = -1;     // data slot or created variable
-    std::uint32_t position = 0;  // where the lexer stood when the step was recorded
+    std::uint8_t count = 0;   // arguments of a call or points of a derivative
+    std::int32_t index = -1;  // data slot or created variable
+    std::size_t offset = 0;   // where the last token read began, as a failure report gives it
     ErrorCode status = ErrorCode::kOk;
     double number = 0.0;
     Symbol* symbol = nullptr;
@@ -95,6 +96,7 @@ struct Program {
     std::vector<DataSlot> slots;
     std::vector<Instruction> code;
     std::vector<std::string> names;      // of the variables the program creates, by index
+    std::string failureName;             // the name at fault of a final kFail, if it has one
     std::uint64_t symbolsVersion = 0;    // of the pack's own table
     std::uint64_t functionsVersion = 0;  // of the table of user functions and constants
     std::size_t stackDepth = 0;          // the most values on the stack at once
@@ -112,9 +114,10 @@ public:
 [[nodiscard]] bool programMatches(Program& program, const Pack& pack,
                                   const FunctionPacks& functionPacks);
 
-// Runs `program` on `pack`: the effects and status of one evaluating parse of its text.
+// Runs `program` on `pack`: the effects and status of one evaluating parse of its text; on a
+// failure `report`, when set, receives what the parse's report would.
 [[nodiscard]] bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
-                              ErrorCode& status) noexcept;
+                              FailureReport* report, ErrorCode& status) noexcept;
 
 // The program of `pack` up to `target`, compiled now when the pack has changed since (a program
 // still running stays, and the new one is then held by `spare`). A compilation near the top of the
@@ -124,15 +127,16 @@ public:
                                       std::string_view target, std::unique_ptr<Program>& spare,
                                       ErrorCode& status);
 
-// Evaluates `pack` up to `target` through its program: the result, status and effects of
-// parseAndEvaluate over the joined text. Inline: user functions nest evaluations, and each level
-// then takes one frame fewer. Throws std::bad_alloc.
+// Evaluates `pack` up to `target` through its program: the result, status, effects and failure
+// report of parseAndEvaluate over the joined text. Inline: user functions nest evaluations, and
+// each level then takes one frame fewer. Throws std::bad_alloc.
 [[nodiscard]] inline bool evaluateCompiled(Pack& pack, FunctionPacks& functionPacks,
-                                           std::string_view target, ErrorCode& status)
+                                           std::string_view target, FailureReport* report,
+                                           ErrorCode& status)
 {
     std::unique_ptr<Program> spare;
     Program* program = prepareProgram(pack, functionPacks, target, spare, status);
-    return program != nullptr && runProgram(*program, pack, functionPacks, status);
+    return program != nullptr && runProgram(*program, pack, functionPacks, report, status);
 }
 
 // Selects the evaluating parse for every evaluation instead of the programs (tests and the

@@ -11,6 +11,7 @@
 
 #include "api/error_code.h"
 #include "language/driver.h"
+#include "language/failure_report.h"
 #include "language/lexer.h"
 #include "language/symbol_table.h"
 #include "workspace/pack.h"
@@ -71,12 +72,18 @@ struct ParseContext {
     ErrorCode status = ErrorCode::kOk;  // the first failure; it ends the parse
     std::int32_t lookahead = 0;         // the last token read: the culprit of a syntax error
     bool lineFeedRead = false;
-    ReductionSink* sink = nullptr;  // when set, reductions are recorded instead of computed
+    std::size_t tokenStart = 0;        // where the lexer stood before the last token it read
+    FailureReport* failure = nullptr;  // receives the first failure, when set
+    bool checking = false;             // a check: actions compute nothing and never fail
+    ReductionSink* sink = nullptr;     // when set, reductions are recorded instead of computed
 };
 
 // Token code readToken gives when the lexer fails: the parser's error token, which ends the parse
 // at once, without any further reduction.
 inline constexpr int kLexicalError = 256;
+
+// Records a lexer failure as the first failure, when it is; out of line, off the token path.
+void reportLexicalError(ParseContext& ctx, ErrorCode status) noexcept;
 
 // The parser's token source: the lexer's tokens, then one line feed after the text, then 0 (end).
 // On a lexer failure records its status and returns kLexicalError. Inline: the parser calls it for
@@ -84,10 +91,11 @@ inline constexpr int kLexicalError = 256;
 [[nodiscard]] inline int lexToken(ParseContext& ctx, TokenValue& value) noexcept
 {
     ErrorCode status = ErrorCode::kOk;
+    ctx.tokenStart = ctx.lexer.position;
     std::int32_t code = nextToken(value, NameScope(ctx.pack.symbols, &ctx.functionPacks), ctx.text,
                                   ctx.lexer, status);
     if (status != ErrorCode::kOk) {
-        if (ctx.status == ErrorCode::kOk) ctx.status = status;
+        reportLexicalError(ctx, status);
         return kLexicalError;
     }
     if (code == kEndOfText) {
@@ -103,6 +111,11 @@ inline constexpr int kLexicalError = 256;
 {
     return ctx.sink != nullptr ? ctx.sink->readToken(ctx, value) : lexToken(ctx, value);
 }
+
+// Whether a lexer failure's report names the name the lexer stood on.
+[[nodiscard]] bool lexicalErrorNamesName(ErrorCode status) noexcept;
+// The name the lexer stood on at `start`: letters and underscores, then digits.
+[[nodiscard]] std::string_view nameAt(std::string_view text, std::size_t start) noexcept;
 
 // The status of a syntax error found at `lookahead`: "$" 1545, "'" 1306, "," 1321, otherwise 1038.
 [[nodiscard]] ErrorCode syntaxErrorStatus(std::int32_t lookahead) noexcept;
@@ -164,8 +177,8 @@ void reportStacksExhausted(ParseContext& ctx) noexcept;
                                      double& result) noexcept;
 [[nodiscard]] ErrorCode builtInRealIntValue(const Symbol& symbol, double x, double n,
                                             double& result) noexcept;
-// A user function or constant at 0 to 3 arguments; a derivative at one or two points; an integral.
-// Inline: nested calls of user functions then take one frame fewer per level.
+// A user function or constant at 0 to 3 arguments. Inline: nested calls of user functions then
+// take one frame fewer per level.
 [[nodiscard]] inline ErrorCode userFunctionValue(FunctionPacks& functionPacks, const Symbol& symbol,
                                                  std::span<const double> arguments,
                                                  double& result) noexcept
@@ -179,6 +192,7 @@ void reportStacksExhausted(ParseContext& ctx) noexcept;
     result = value;
     return checkFinite(value);
 }
+// The derivative at one point, or the mixed second derivative at two; the integral.
 [[nodiscard]] ErrorCode derivativeValue(FunctionPacks& functionPacks, const Symbol& symbol,
                                         std::span<const double> at, double& result) noexcept;
 [[nodiscard]] ErrorCode integralValue(FunctionPacks& functionPacks, const Symbol& symbol,

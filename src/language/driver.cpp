@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -75,10 +76,34 @@ bool writeArguments(Pack& function, std::span<const double> arguments, ErrorCode
     return true;
 }
 
-}  // namespace
+// evaluatePack; a failure of the parse is also placed in `where`, when there is one.
+bool evaluateLocated(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
+                     FailureLocation* where, ErrorCode& status) noexcept
+{
+    try {
+        if (!referenceEvaluationSelected()) {
+            if (where == nullptr) return evaluateCompiled(pack, functionPacks, target, nullptr, status);
+            FailureReport report;
+            if (evaluateCompiled(pack, functionPacks, target, &report, status)) return true;
+            locateFailure(pack, target, report, *where);
+            return false;
+        }
+        std::string text;
+        if (!buildStatementText(pack, target, text, status)) return false;
+        if (where == nullptr) return parseAndEvaluate(functionPacks, pack, text, status);
+        FailureReport report;
+        if (parseAndEvaluate(functionPacks, pack, text, report, status)) return true;
+        locateFailure(pack, target, report, *where);
+    } catch (const std::bad_alloc&) {
+        status = ErrorCode::kOutOfMemory;
+    }
+    return false;
+}
 
-bool evaluateToStatement(Workspace& workspace, std::int32_t packHandle, std::string_view packName,
-                         std::string_view statementName, ErrorCode& status) noexcept
+// evaluateToStatement, with the parse's failure placed in `where` when there is one to place.
+bool evaluateReported(Workspace& workspace, std::int32_t packHandle, std::string_view packName,
+                      std::string_view statementName, FailureLocation* where,
+                      ErrorCode& status) noexcept
 {
     Pack* pack = findPack(workspace.packs, packHandle, packName);
     if (pack == nullptr) {
@@ -95,23 +120,47 @@ bool evaluateToStatement(Workspace& workspace, std::int32_t packHandle, std::str
         status = ErrorCode::kOutOfMemory;
         return false;
     }
-    return evaluatePack(*pack, workspace.functionPacks, statementName, status);
+    return evaluateLocated(*pack, workspace.functionPacks, statementName, where, status);
+}
+
+}  // namespace
+
+bool evaluateToStatement(Workspace& workspace, std::int32_t packHandle, std::string_view packName,
+                         std::string_view statementName, ErrorCode& status) noexcept
+{
+    return evaluateReported(workspace, packHandle, packName, statementName, nullptr, status);
+}
+
+bool evaluateToStatement(Workspace& workspace, std::int32_t packHandle, std::string_view packName,
+                         std::string_view statementName, FailureLocation& where,
+                         ErrorCode& status) noexcept
+{
+    return evaluateReported(workspace, packHandle, packName, statementName, &where, status);
+}
+
+void locateFailure(const Pack& pack, std::string_view target, const FailureReport& report,
+                   FailureLocation& where)
+{
+    where.name = report.name;
+    if (report.offset == kNoOffset) return;
+    std::size_t start = 0;
+    for (const Expression& statement : pack.expressions) {
+        std::size_t textStart = start + statement.name.size() + 1;
+        std::size_t next = textStart + statement.text.size() + 1;
+        if (report.offset < next || statement.name == target) {
+            std::size_t within = report.offset > textStart ? report.offset - textStart : 0;
+            where.statement = statement.name;
+            where.offset = static_cast<std::int32_t>(std::min(within, statement.text.size()));
+            return;
+        }
+        start = next;
+    }
 }
 
 bool evaluatePack(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                   ErrorCode& status) noexcept
 {
-    try {
-        if (!referenceEvaluationSelected()) {
-            return evaluateCompiled(pack, functionPacks, target, status);
-        }
-        std::string text;
-        if (!buildStatementText(pack, target, text, status)) return false;
-        return parseAndEvaluate(functionPacks, pack, text, status);
-    } catch (const std::bad_alloc&) {
-        status = ErrorCode::kOutOfMemory;
-        return false;
-    }
+    return evaluateLocated(pack, functionPacks, target, nullptr, status);
 }
 
 bool buildStatementText(const Pack& pack, std::string_view target, std::string& buffer,

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "api/error_code.h"
+#include "language/failure_report.h"
 #include "workspace/pack.h"
 
 namespace zuzizi {
@@ -24,6 +25,19 @@ inline constexpr std::size_t kStackReserve = std::size_t{1} << 20;
 [[nodiscard]] bool evaluateToStatement(Workspace& workspace, std::int32_t packHandle,
                                        std::string_view packName, std::string_view statementName,
                                        ErrorCode& status) noexcept;
+
+// As evaluateToStatement; on a failure inside the parse `where` also receives the statement at
+// fault, the offset in its text and the name at fault (a failure inside a user function is placed
+// at the host statement's call, with the function's name). `where` is written on failure only.
+[[nodiscard]] bool evaluateToStatement(Workspace& workspace, std::int32_t packHandle,
+                                       std::string_view packName, std::string_view statementName,
+                                       FailureLocation& where, ErrorCode& status) noexcept;
+
+// Places `report`, a failure of the parse of buildStatementText(pack, target), in the statement
+// whose "name=text;" holds its offset; an offset past the end belongs to the last statement. The
+// offset within the text is clamped to 0..text size. Throws only std::bad_alloc.
+void locateFailure(const Pack& pack, std::string_view target, const FailureReport& report,
+                   FailureLocation& where);
 
 // Evaluates the statements of `pack` from the first through the first one named `target`
 // (kStatementNotFound when there is none) in one parse. Values assigned before a failure stay.

@@ -5,6 +5,7 @@
 
 #include "api/error_code.h"
 #include "language/actions.h"
+#include "language/failure_report.h"
 #include "workspace/pack.h"
 
 namespace zuzizi {
@@ -18,6 +19,17 @@ namespace zuzizi {
 // Re-entrant: every parse keeps its state in its own frame.
 [[nodiscard]] bool parseAndEvaluate(FunctionPacks& functionPacks, Pack& pack, std::string_view text,
                                     ErrorCode& status) noexcept;
+
+// As parseAndEvaluate; the first failure also fills `failure` (its offset is an index of `text`).
+[[nodiscard]] bool parseAndEvaluate(FunctionPacks& functionPacks, Pack& pack, std::string_view text,
+                                    FailureReport& failure, ErrorCode& status) noexcept;
+
+// Parses `text` as parseAndEvaluate does but computes nothing: no value is assigned, no built-in
+// or user function is called and no arithmetic fails. Names resolve as in an evaluation (an
+// unknown name before "=" becomes a variable of `pack`'s symbol table). The status is the first
+// lexer or syntax-error code, kOutOfMemory when the stacks cannot grow, or kOk.
+[[nodiscard]] bool parseOnly(FunctionPacks& functionPacks, Pack& pack, std::string_view text,
+                             ErrorCode& status) noexcept;
 
 // Runs the grammar over `ctx.text` with the state in `ctx`: parseAndEvaluate with a context made
 // by the caller, which may carry a sink that records the reductions instead of computing them.

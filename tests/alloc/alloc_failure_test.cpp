@@ -361,6 +361,14 @@ const CallScenario kCallScenarios[] = {
     {"qvAddExpression refused for a shared name", setupWorkspace,
      [] { return qvAddExpression(0, kPack, "new_long_statement=1;first_long_statement=2"); }, 778,
      1, false},
+    {"qvCheckExpression", setupWorkspace,
+     [] {
+         return qvCheckExpression(0, kPack,
+                                  "new_long_statement=second_long_statement*f(1,2)+nosuch_name");
+     },
+     1035, 1, false},
+    {"qvCheckFunction", setupWorkspace,
+     [] { return qvCheckFunction("checked_function_long(u,v)=u*v+f(u,v)+c"); }, 0, 1, false},
     // These allocate nothing: armed from the first allocation on, they still succeed.
     {"qvGetUserFunctions", setupWorkspace, listFunctionsChecked, 0, 1, false},
     {"qvGetUserConstants", setupWorkspace, listConstantsChecked, 0, 1, false},

@@ -63,4 +63,21 @@ TEST(StatusTexts, CodesOutsideTheCatalogueAreUnknown)
     }
 }
 
+// The sentence of each refusal covers the situation that gave it: a function named like another
+// function's parameter (769), a name the pack already has (778).
+TEST(StatusTexts, NameTheSituationTheyReport)
+{
+    ASSERT_EQ(qvDeclareFunction("f(x)=x^2"), 0);
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=1"), 0);
+    const int32_t parameter = qvDeclareFunction("x(t)=t");
+    const int32_t again = qvAddExpression(0, "P", "a=2");
+    EXPECT_EQ(qvDeleteAllPacks(), 0);
+    EXPECT_EQ(qvDeleteAllFunctions(), 0);
+    ASSERT_EQ(parameter, 769);
+    EXPECT_NE(std::string(qvGetStatusText(parameter)).find("parameter"), std::string::npos);
+    ASSERT_EQ(again, 778);
+    EXPECT_NE(std::string(qvGetStatusText(again)).find("pack already has"), std::string::npos);
+}
+
 }  // namespace

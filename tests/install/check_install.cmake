@@ -1,13 +1,18 @@
 # Installs the build tree into a fresh prefix and builds and runs two consumers against it: a C++
-# program through find_package(zuzizi) and a C99 program through pkg-config.
+# program through find_package(zuzizi) and a C99 program through pkg-config. Given PREFIX, checks
+# that tree (unpacked packages, say) instead of installing one.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONFIG=... -DVERSION=... -DLIBDIR=... -DINCLUDEDIR=...
 #         -DBINDIR=... -DCALCULATOR=<file name or empty> -DC_COMPILER=... -DGENERATOR=...
-#         -P check_install.cmake
+#         [-DPREFIX=...] -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(source_dir ${CMAKE_CURRENT_LIST_DIR})
-set(prefix ${WORK_DIR}/prefix)
+if(DEFINED PREFIX)
+    set(prefix ${PREFIX})
+else()
+    set(prefix ${WORK_DIR}/prefix)
+endif()
 
 # Runs a command, stops the test with its output when it fails, and leaves its standard output in
 # the variable `out_var`.
@@ -29,7 +34,9 @@ endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-run(ignored ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG})
+if(NOT DEFINED PREFIX)
+    run(ignored ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG})
+endif()
 
 # The library with both links of its SONAME, the one public header and the package files; no
 # internal library or header.

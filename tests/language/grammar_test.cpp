@@ -321,5 +321,87 @@ TEST(GrammarDeathTest, StacksThatCannotGrowEndWithStatusOne)
 }
 #endif
 
+struct CheckCase {
+    const char* text;
+    int check;     // parseOnly's status
+    int evaluate;  // the evaluation's status
+};
+
+// A check stops where the evaluation's parse would stop for a lexical or syntax fault, and only
+// there: what only computing finds is left to the evaluation.
+const CheckCase kChecks[] = {
+    {"a=2+*3;", 1038, 1038},
+    {"a=nosuch+1;", 1035, 1035},
+    {"a=tDouble;", 1036, 1036},
+    {"a=1..2;", 1033, 1033},
+    {"a=tDiff(1;", 1038, 1038},
+    {"a=tDouble(1,2);", 1321, 1321},
+    {"a=1/0;b=2+*3;", 1038, 1027},  // the evaluation stops at the division first
+    {"a=tFail(1);", 0, 1031},       // no built-in runs in a check
+    {"a=(0-1)!;", 0, 1280},
+    {"a=2;b=a^2;", 0, 0},
+};
+
+TEST(Grammar, CheckModeFindsOnlyParseFaults)
+{
+    for (const CheckCase& c : kChecks) {
+        SCOPED_TRACE(c.text);
+        TestPack checked;
+        ErrorCode status = ErrorCode::kOk;
+        fixture::lastIntegerArgument = 0;
+        EXPECT_EQ(parseOnly(checked.functionPacks, checked.pack, c.text, status), c.check == 0);
+        EXPECT_EQ(toInt(status), c.check);
+        TestPack evaluated;
+        EXPECT_EQ(evaluated.evaluate(c.text), c.evaluate);
+    }
+}
+
+TEST(Grammar, CheckModeAssignsAndCallsNothing)
+{
+    TestPack pack;
+    Pack& function = pack.addFunction("f", {"x"}, "x*2");
+    pack.addStatement("a", "0", 7.0);
+    ErrorCode status = ErrorCode::kOk;
+    fixture::lastIntegerArgument = 0;
+    ASSERT_TRUE(parseOnly(pack.functionPacks, pack.pack, "a=f(3)+tPowInt(2,9);", status));
+    EXPECT_EQ(pack.pack.expressions.front().value, 7.0);
+    EXPECT_EQ(fixture::lastIntegerArgument, 0);
+    EXPECT_EQ(function.expressions.front().text, "0");  // no argument was written
+}
+
+struct ReportCase {
+    const char* text;
+    int status;
+    std::size_t offset;
+    const char* name;
+};
+
+// The first failure records where the lexer stood before its last token, and the name at fault.
+const ReportCase kReports[] = {
+    {"a=2+*3;", 1038, 4, ""},
+    {"a=1;b=nosuch+1;", 1035, 6, "nosuch"},
+    {"a=tFail(2);", 1031, 9, "tFail"},
+    {"a=1/0;", 1027, 5, ""},
+};
+
+TEST(Grammar, FailureReportPlacesTheFirstFailure)
+{
+    for (const ReportCase& c : kReports) {
+        SCOPED_TRACE(c.text);
+        TestPack pack;
+        FailureReport report;
+        ErrorCode status = ErrorCode::kOk;
+        EXPECT_FALSE(parseAndEvaluate(pack.functionPacks, pack.pack, c.text, report, status));
+        EXPECT_EQ(toInt(status), c.status);
+        EXPECT_EQ(report.offset, c.offset);
+        EXPECT_EQ(report.name, c.name);
+    }
+    TestPack pack;
+    FailureReport untouched;
+    ErrorCode status = ErrorCode::kOk;
+    EXPECT_TRUE(parseAndEvaluate(pack.functionPacks, pack.pack, "a=1;", untouched, status));
+    EXPECT_EQ(untouched.offset, kNoOffset);
+}
+
 }  // namespace
 }  // namespace zuzizi

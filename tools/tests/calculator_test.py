@@ -20,11 +20,11 @@ EVALUATIONS = [
     (["-t", "b", "a = 1; b = a + 1; c = 1/0"], "", "a = 1\nb = 2\n", lambda: "", 0),
     (["--target=z", "a = 1"], "", "", lambda: error(773, "z"), 1),
     # The values before the statement at fault are printed, the fault is named.
-    (["a = 2; b = a/0; c = 3"], "", "a = 2\n", lambda: error(1027, "b = a/0"), 1),
-    (["a = q + 1"], "", "", lambda: error(1035, "a = q + 1"), 1),
+    (["a = 2; b = a/0; c = 3"], "", "a = 2\n", lambda: error(1027, "b = a/0", "in statement b, column 8", 8), 1),
+    (["a = q + 1"], "", "", lambda: error(1035, "a = q + 1", "in statement a, column 5, at 'q'", 5), 1),
     # Refused texts change nothing and name the statement the library refuses alone.
-    (["a = 2; b = (a + 1"], "", "", lambda: error(771, "b = (a + 1"), 1),
-    (["a = 1; a = 2"], "", "", lambda: error(772, "a = 2"), 1),
+    (["a = 2; b = (a + 1"], "", "", lambda: error(771, "b = (a + 1", "in statement b"), 1),
+    (["a = 1; a = 2"], "", "", lambda: error(772, "a = 2", "in statement a"), 1),
     (["-f", "f(x,y,z,w)=x", "a = 1"], "", "", lambda: error(1319, "f(x,y,z,w)=x"), 1),
     (["-c", "PI=3", "a = 1"], "", "", lambda: error(16, "PI=3"), 1),
     # Settings reach the library: a central difference of step 0.5 of x^3 at 1 is 3.25, not 3.
@@ -33,15 +33,22 @@ EVALUATIONS = [
     (["--derivative=central,1e-20", "a = 1"], "", "",
      lambda: error(1305, "--derivative central,1e-20"), 1),
     (["--integral", "trapezoid,1e-14,2", "-f", "f(x)=x^2", "i = f$(0, 1)"], "", "",
-     lambda: error(1540, "i = f$(0, 1)"), 1),
+     lambda: error(1540, "i = f$(0, 1)", "in statement i, column 12, at 'f'", 12), 1),
     (["--integral", "romberg,1e-5,20,0", "a = 1"], "", "",
      lambda: error(1538, "--integral romberg,1e-5,20,0"), 1),
     # Statements from standard input: a line end ends a statement, blank lines are skipped.
     (["-i", "-"], "a = 2\n\nb = a*3;\r\nc = b - 1; d = c\n", "a = 2\nb = 6\nc = 5\nd = 5\n",
      lambda: "", 0),
     ([], "a = 2\nb = a^2 + sin(30)\n", "a = 2\nb = 4.5\n", lambda: "", 0),
-    ([], "a = 1\nb = a +\n", "a = 1\n", lambda: error(1038, "b = a +"), 1),
+    ([], "a = 1\nb = a +\n", "a = 1\n", lambda: error(1038, "b = a +", "in statement b, column 8", 8), 1),
     ([], "", "", lambda: "", 0),
+    # A bare expression prints its value alone; "#" comments run to the line end.
+    (["1+1"], "", "2\n", lambda: "", 0),
+    (["a = 2; a*3 # the rest is a comment; b = 1"], "", "a = 2\n6\n", lambda: "", 0),
+    (["-i", "-"], "# a file\na = 2  # two\n\na^2\n", "a = 2\n4\n", lambda: "", 0),
+    (["2 +* 3"], "", "", lambda: error(1038, "2 +* 3", "in the expression, column 4", 4), 1),
+    (["-f", "g(x)=sqrt(x-5)", "a = 1; b = a  +  g(2)"], "", "a = 1\n",
+     lambda: error(1026, "b = a  +  g(2)", "in statement b, column 14, at 'g'", 14), 1),
 ]
 
 CONVERSIONS = [
@@ -65,7 +72,7 @@ USAGE_ERRORS = [
     (["-i", "-", "a = 1"],
      usage("give the statements either as an argument or with -i, not both")),
     (["-t", "a", "list"], usage("-i and -t apply only to statements")),
-    (["-o", "x.svg", "a = 1"], usage("-o and -n apply only to plot")),
+    (["-o", "x.svg", "a = 1"], usage("-o, -n and --ylim apply only to plot")),
     (["--inverse", "base", "1", "10", "2"], usage("--inverse applies only to gray")),
     (["-f"], usage("option '-f' needs a value")),
     (["--radians=1", "a = 1"], usage("option '--radians' takes no value")),
@@ -167,6 +174,20 @@ class Listing(unittest.TestCase):
         self.assertIn("\n  User functions\n    g(x,y) = x*y\n", stdout)
 
 
+class Check(unittest.TestCase):
+    def test_every_statement_is_checked_and_nothing_evaluated(self):
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "statements.txt")
+            with open(path, "w") as file:
+                file.write("a = 1/0  # never evaluated\nb = a +* 2\nc = nosuch(b)\nd = b + 1\n")
+            self.assertEqual(run(["--check", path]), (
+                "", error(1038, "b = a +* 2", "in statement b")
+                + error(1035, "c = nosuch(b)", "in statement c"), 1))
+            with open(path, "w") as file:
+                file.write("a = 1/0\nb = a*2\n")
+            self.assertEqual(run(["--check", path]), ("no problems found\n", "", 0))
+
+
 class Plot(unittest.TestCase):
     def polylines(self, svg):
         root = ElementTree.fromstring(svg)
@@ -201,6 +222,28 @@ class Plot(unittest.TestCase):
         # Left to right and upwards (SVG's y grows downwards).
         self.assertEqual(points, sorted(points, key=lambda p: (p[0], -p[1])))
         self.assertTrue(all(a[1] > b[1] for a, b in zip(points, points[1:])))
+
+    def test_bare_expression_breaks_at_poles_within_limits(self):
+        # tan has poles at 90 and 270 degrees: three runs, each inside the frame of --ylim.
+        stdout, stderr, status = run(["plot", "tan(x)", "0", "360", "-n", "721",
+                                      "--ylim", "-10,10"])
+        self.assertEqual((stderr, status), ("", 0))
+        root, runs = self.polylines(stdout)
+        self.assertEqual(len(runs), 3)
+        self.assertTrue(all(40 <= y <= 400 for run_ in runs for _, y in run_))
+        self.assertIn("tan(x)", [t.text for t in root.iter(SVG + "text")])
+
+    def test_jumps_break_the_line(self):
+        # 1/x with no sample at 0 and floor's steps: no stroke joins the two sides of a jump.
+        _, runs = self.polylines(run(["plot", "1/x", "-1", "1", "-n", "20"])[0])
+        self.assertEqual([len(r) for r in runs], [10, 10])
+        _, runs = self.polylines(run(["plot", "floor(x)", "0", "2.9", "-n", "30"])[0])
+        self.assertEqual(len(runs), 3)
+
+    def test_many_samples(self):
+        stdout, stderr, status = run(["plot", "sin(x)", "0", "360", "-n", "100000"])
+        self.assertEqual((stderr, status), ("", 0))
+        self.assertEqual([len(r) for r in self.polylines(stdout)[1]], [100000])
 
     def test_no_point_evaluates(self):
         self.assertEqual(run(["plot", "f(x)=sqrt(0-1-x*x)", "0", "1"]),

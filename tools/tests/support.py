@@ -26,10 +26,17 @@ def status_text(code):
     return _texts[code]
 
 
-def error(code, fault=None):
-    """The calculator's report of a status: the error line and the statement at fault."""
+def error(code, fault=None, where=None, column=None):
+    """The calculator's report of a status: the error line, then where the fault lies ("in
+    statement b, column 5, at 'q'"), the statement at fault and a caret under `column` (1-based)."""
     text = "error %d: %s\n" % (code, status_text(code))
-    return text if fault is None else text + fault + "\n"
+    if where is not None:
+        text += where + ":\n"
+    if fault is not None:
+        text += fault + "\n"
+    if column is not None:
+        text += " " * (column - 1) + "^\n"
+    return text
 
 
 USAGE_HINT = "Try 'zuzizi --help' for more information.\n"

@@ -1,0 +1,50 @@
+// Exports that check a statement text or a function declaration without evaluating it, and the
+// size a listing's body buffer needs.
+#include <cstdint>
+
+#include "api/guard.h"
+#include "language/text_check.h"
+#include "workspace/packs.h"
+#include "workspace/statements.h"
+#include "zuzizi/zuzizi.h"
+
+namespace zuzizi {
+
+extern "C" {
+
+QV_API int32_t qvCheckExpression(int32_t packHandle, const char* packName, const char* text)
+{
+    return runGuarded([&](Workspace& workspace) {
+        ErrorCode status = ErrorCode::kOk;
+        (void)checkStatementText(workspace, packHandle, hostString(packName), hostString(text),
+                                 status);
+        return status;
+    });
+}
+
+QV_API int32_t qvCheckFunction(const char* declaration)
+{
+    return runGuarded([&](Workspace& workspace) {
+        ErrorCode status = ErrorCode::kOk;
+        (void)checkFunctionDeclaration(workspace, hostString(declaration), status);
+        return status;
+    });
+}
+
+// Like the listings, it reads only names and bodies, which an evaluation never changes, so it
+// does not look at the busy flag.
+QV_API int32_t qvGetUserFunctionBodySize(const char* name, int32_t* size)
+{
+    Workspace* workspace = context().workspace.get();
+    if (workspace == nullptr) return toInt(ErrorCode::kOutOfMemory);
+    std::string_view wanted = hostString(name);
+    Pack* function = wanted.empty() ? nullptr : findPack(workspace->functionPacks, 0, wanted);
+    const Expression* body = function != nullptr ? findExpression(*function, kResultName) : nullptr;
+    if (body == nullptr) return toInt(ErrorCode::kPackNotFound);
+    if (size != nullptr) *size = static_cast<int32_t>(body->text.size() + 1);
+    return toInt(ErrorCode::kOk);
+}
+
+}  // extern "C"
+
+}  // namespace zuzizi

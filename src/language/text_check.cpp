@@ -1,0 +1,91 @@
+// Checks of statement texts and function declarations: the parse's check mode over a scratch pack.
+#include "language/text_check.h"
+
+#include <new>
+#include <string>
+
+#include "api/context.h"
+#include "language/driver.h"
+#include "language/parser.h"
+#include "workspace/packs.h"
+#include "workspace/statements.h"
+#include "workspace/user_functions.h"
+
+namespace zuzizi {
+namespace {
+
+// Gives `scratch` the names an evaluation of `pack` leaves known: its symbols, and a variable for
+// each of its statements (each one assigns its name).
+bool knowPackNames(const Pack& pack, Pack& scratch, ErrorCode& status) noexcept
+{
+    if (!scratch.symbols.copyFrom(pack.symbols, status)) return false;
+    for (const Expression& statement : pack.expressions) {
+        if (scratch.symbols.find(statement.name) != nullptr) continue;
+        if (context().builtIns.find(statement.name) != nullptr) continue;
+        if (scratch.symbols.insert(statement.name, TokenKind::VAR, 0.0, status) == nullptr) {
+            status = ErrorCode::kOutOfMemory;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Parses the statements of `scratch` in check mode.
+bool parseScratch(Workspace& workspace, Pack& scratch, ErrorCode& status)
+{
+    if (scratch.expressions.empty()) {
+        status = ErrorCode::kEmptyText;
+        return false;
+    }
+    std::string joined;
+    if (!buildStatementText(scratch, scratch.expressions.back().name, joined, status)) return false;
+    return parseOnly(workspace.functionPacks, scratch, joined, status);
+}
+
+}  // namespace
+
+bool checkStatementText(Workspace& workspace, std::int32_t packHandle, std::string_view packName,
+                        std::string_view text, ErrorCode& status) noexcept
+{
+    const Pack* pack = findPack(workspace.packs, packHandle, packName);
+    if (pack == nullptr) {
+        status = ErrorCode::kPackNotFound;
+        return false;
+    }
+    try {
+        Pack scratch;
+        if (!makeScratchPack(scratch, PackKind::kHost, status)) return false;
+        if (!parseStatementText(scratch, workspace.functionPacks, text, status)) return false;
+        if (!knowPackNames(*pack, scratch, status)) return false;
+        return parseScratch(workspace, scratch, status);
+    } catch (const std::bad_alloc&) {
+        status = ErrorCode::kOutOfMemory;
+        return false;
+    }
+}
+
+bool checkFunctionDeclaration(Workspace& workspace, std::string_view declaration,
+                              ErrorCode& status) noexcept
+{
+    try {
+        FunctionHead head;
+        FunctionText built;
+        if (!parseFunctionHead(declaration, head, status)) return false;
+        if (!buildFunctionText(head.parameters, head.body, built, status)) return false;
+        Pack scratch;
+        if (!makeScratchPack(scratch, PackKind::kFunction, status)) {
+            return false;
+        }
+        if (!parseStatementText(scratch, workspace.functionPacks, built.text, status)) return false;
+        if (scratch.expressions.size() != static_cast<std::size_t>(built.parameterCount) + 1) {
+            status = ErrorCode::kTooManyParameters;  // statements after the body, as declared
+            return false;
+        }
+        return parseScratch(workspace, scratch, status);
+    } catch (const std::bad_alloc&) {
+        status = ErrorCode::kOutOfMemory;
+        return false;
+    }
+}
+
+}  // namespace zuzizi

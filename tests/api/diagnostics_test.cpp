@@ -1,0 +1,182 @@
+// What the host is told besides a status: where an evaluation failed, checks of texts and
+// declarations that evaluate nothing, and the size of a listed body.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "api/evaluation_reports.h"
+#include "zuzizi/zuzizi.h"
+
+namespace {
+
+class Diagnostics : public ::testing::Test {
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+
+    static void clear()
+    {
+        ASSERT_EQ(qvDeleteAllPacks(), 0);
+        ASSERT_EQ(qvDeleteAllFunctions(), 0);
+        ASSERT_EQ(qvDeleteAllConstants(), 0);
+    }
+};
+
+struct Failure {
+    int32_t status = -1;
+    std::string statement;
+    int32_t offset = -2;
+    std::string name;
+};
+
+Failure readFailure()
+{
+    char statement[QV_SLOT_SIZE] = "untouched";
+    char name[QV_SLOT_SIZE] = "untouched";
+    Failure failure;
+    failure.status = qvGetFailure(statement, &failure.offset, name);
+    failure.statement = statement;
+    failure.name = name;
+    return failure;
+}
+
+struct PlaceCase {
+    std::vector<const char*> functions;
+    const char* statements;
+    const char* target;
+    int32_t status;
+    const char* statement;
+    int32_t offset;  // in the stored text, blanks removed
+    const char* name;
+};
+
+const PlaceCase kPlaces[] = {
+    {{}, "a=1; b=2 +* 3; c=4", "c", 1038, "b", 2, ""},        // the lookahead "*"
+    {{}, "a=1; b=nosuch(a)+1", "b", 1035, "b", 0, "nosuch"},  // the name the lexer stood on
+    {{}, "a=1; b=a+sin", "b", 1036, "b", 2, "sin"},
+    {{}, "a=1; b=a+sin'x", "b", 1301, "b", 2, "sin"},
+    {{}, "a=1/0; b=2", "b", 1027, "a", 3, ""},                           // reduced at the ";"
+    {{}, "a=2; b=sqrt(-a)", "b", 1026, "b", 7, "sqrt"},                  // reduced at the ")"
+    {{"g(x)=sqrt(x-5)"}, "a=1; b=a+g(2); c=3", "c", 1026, "b", 5, "g"},  // inside the body
+    {{"g(x)=h(x)", "h(x)=1/(x-2)"}, "a=g(2)", "a", 1027, "a", 3, "g"},   // outermost call
+    {{}, "a=1; b=2", "zz", 773, "", -1, ""},                             // outside the parse
+};
+
+TEST_F(Diagnostics, FailurePlacesStatementOffsetAndName)
+{
+    for (const PlaceCase& c : kPlaces) {
+        SCOPED_TRACE(c.statements);
+        clear();
+        for (const char* function : c.functions) ASSERT_EQ(qvDeclareFunction(function), 0);
+        ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+        ASSERT_EQ(qvAddExpression(0, "P", c.statements), 0);
+        ASSERT_EQ(evaluateAndWait("P", c.target), c.status);
+        Failure failure = readFailure();
+        EXPECT_EQ(failure.status, c.status);
+        EXPECT_EQ(failure.statement, c.statement);
+        EXPECT_EQ(failure.offset, c.offset);
+        EXPECT_EQ(failure.name, c.name);
+    }
+}
+
+TEST_F(Diagnostics, SuccessClearsTheLastFailure)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=1/0;b=2"), 0);
+    ASSERT_EQ(evaluateAndWait("P", "a"), 1027);
+    ASSERT_EQ(qvSetExpression(0, "P", "a=1"), 0);
+    ASSERT_EQ(evaluateAndWait("P", "b"), 0);
+    Failure failure = readFailure();
+    EXPECT_EQ(failure.status, 0);
+    EXPECT_EQ(failure.statement, "");
+    EXPECT_EQ(failure.offset, -1);
+    EXPECT_EQ(failure.name, "");
+    EXPECT_EQ(qvGetFailure(nullptr, nullptr, nullptr), 0);
+}
+
+struct CheckCase {
+    const char* text;
+    int32_t status;
+};
+
+// The pack holds "a=1;b=a+1" and the function f(x); nothing of these is ever evaluated.
+const CheckCase kExpressionChecks[] = {
+    {"c = 2 +* 3", 1038},
+    {"c = a + b*f(2)", 0},  // the pack's names and the user function are known
+    {"c = nosuch(1)", 1035},
+    {"c = 1/0", 0},            // arithmetic shows only at evaluation
+    {"c = sqrt(-1) + 5!", 0},  // no built-in is called
+    {"c = d; d = 2", 1035},    // d is not known yet where c reads it
+    {"c = 2; d = c*3", 0},
+    {"c = sin", 1036},
+    {"c = 1..2", 1033},
+    {"c = f(1,2)", 1321},
+    {"c = a$", 1545},
+    {"c = 2 +", 1038},
+    {"c", 775},    // the statement-text codes come first
+    {"b = 7", 0},  // a new text for one of the pack's names
+};
+
+TEST_F(Diagnostics, CheckExpressionGivesTheFirstParseFault)
+{
+    ASSERT_EQ(qvDeclareFunction("f(x)=x^2"), 0);
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=1;b=a+1"), 0);
+    for (const CheckCase& c : kExpressionChecks) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(qvCheckExpression(0, "P", c.text), c.status);
+    }
+    EXPECT_EQ(qvCheckExpression(0, "nosuch", "c=1"), 257);
+}
+
+TEST_F(Diagnostics, CheckChangesNothing)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=1;b=a+1"), 0);
+    ASSERT_EQ(evaluateAndWait("P", "b"), 0);
+    ASSERT_EQ(qvCheckExpression(0, "P", "a=5;c=a*2"), 0);
+    double value = 0;
+    ASSERT_EQ(qvGetValue(0, "P", "a", &value), 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(qvGetValue(0, "P", "c", &value), 773);
+    ASSERT_EQ(qvAddExpression(0, "P", "c=a*2"), 0);  // c is still a new name
+}
+
+const CheckCase kFunctionChecks[] = {
+    {"g(x) = nosuch(x)", 1035}, {"g(x) = x +* 1", 1038}, {"g(x, y) = x*y + f(x)", 0},
+    {"g(x) = y", 1035},                             // y is no parameter
+    {"g(x) = 1/(x-x)", 0},      {"f(x) = 2*x", 0},  // a new body for an existing function
+    {"g(x,y,z,w) = x", 1319},   {"g x = 1", 1317},       {"c() = PI*2", 0},  // a constant's body
+};
+
+TEST_F(Diagnostics, CheckFunctionGivesTheBodysFirstParseFault)
+{
+    ASSERT_EQ(qvDeclareFunction("f(x)=x^2"), 0);
+    for (const CheckCase& c : kFunctionChecks) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(qvCheckFunction(c.text), c.status);
+    }
+    EXPECT_EQ(qvGetNumFunctions(), 1);
+}
+
+TEST_F(Diagnostics, BodySizeSizesTheListing)
+{
+    const std::string longBody = "x+" + std::string(300, '1');
+    ASSERT_EQ(qvDeclareFunction(("f(x)=" + longBody).c_str()), 0);
+    ASSERT_EQ(qvDeclareConstant("c = 2 * PI"), 0);
+    int32_t size = 0;
+    ASSERT_EQ(qvGetUserFunctionBodySize("f", &size), 0);
+    EXPECT_EQ(size, static_cast<int32_t>(longBody.size() + 1));
+    std::vector<char> body(static_cast<std::size_t>(size), '#');
+    char* bodies[] = {body.data()};
+    ASSERT_EQ(qvGetUserFunctions(nullptr, bodies), 0);
+    EXPECT_EQ(std::string(body.data()), longBody);
+    ASSERT_EQ(qvGetUserFunctionBodySize("c", &size), 0);
+    EXPECT_EQ(size, 5);  // "2*PI" and its terminator
+    EXPECT_EQ(qvGetUserFunctionBodySize("nosuch", &size), 257);
+    EXPECT_EQ(qvGetUserFunctionBodySize("", nullptr), 257);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// `zuzizi --json`: the values and the failure of a run, collected and printed as one JSON object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zuzizi::calc {
+
+// From now on the values and the status reports of the run are collected for the JSON object
+// instead of being printed.
+void startJsonReport();
+
+// Collects "name = value" when the JSON report is on; false (nothing done) when it is off.
+[[nodiscard]] bool recordJsonValue(std::string_view name, double value);
+
+// Collects a failure (its code, the library's text of it and the statement or declaration at
+// fault, empty for none) when the JSON report is on; the first failure is kept. False when off.
+[[nodiscard]] bool recordJsonFailure(std::int32_t code, std::string_view fault);
+
+// Writes the object on standard output when the report is on:
+//   {"values": {"a": 2, "b": 4.5}}
+//   {"values": {"a": 2}, "error": {"code": 1027, "text": "...", "statement": "b = a/0"}}
+// Numbers are written in the shortest form that reads back as the same double, in any locale.
+void finishJsonReport();
+
+// `text` as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
+std::string jsonString(std::string_view text);
+
+// `value` as a JSON number (the shortest round-trip form), or null when it is not finite.
+std::string jsonNumber(double value);
+
+}  // namespace zuzizi::calc

@@ -1,0 +1,70 @@
+"""`zuzizi --json`: the output is one JSON object, read back here with the json module."""
+import json
+import subprocess
+import unittest
+
+from support import CALCULATOR, run, status_text
+
+
+def run_json(args, stdin=""):
+    """The parsed object, standard error and exit status of `zuzizi --json ARGS`."""
+    out, err, status = run(["--json", *args], stdin)
+    return json.loads(out), err, status
+
+
+class Values(unittest.TestCase):
+    def test_every_value_in_statement_order(self):
+        cases = [
+            (["-f", "f(x,y) = x^2 + y", "a = 2; b = a^2 + sin(30); r = f(3, 1)"],
+             "", [("a", 2), ("b", 4.5), ("r", 10)]),
+            # Each number reads back as the very double the library computed.
+            (["t = 1/3; u = 10^20; v = 2^-1074; w = 0-1E-300"], "",
+             [("t", 1 / 3), ("u", 1e20), ("v", 5e-324), ("w", -1e-300)]),
+            (["-t", "b", "a = 1; b = a + 1; c = 1/0"], "", [("a", 1), ("b", 2)]),
+            (["-i", "-"], "z = 7\ny = z*2\n", [("z", 7), ("y", 14)]),
+        ]
+        for args, stdin, expected in cases:
+            with self.subTest(args=args):
+                report, err, status = run_json(args, stdin)
+                self.assertEqual((err, status), ("", 0))
+                self.assertEqual(list(report), ["values"])
+                self.assertEqual(list(report["values"].items()), expected)
+
+
+class Failures(unittest.TestCase):
+    def test_code_text_and_statement_at_fault(self):
+        cases = [
+            (["a = 2; b = a/0; c = 3"], {"a": 2}, 1027, "b = a/0"),
+            (["a = q + 1"], {}, 1035, "a = q + 1"),
+            (["a = 2; b = (a + 1"], {}, 771, "b = (a + 1"),
+            (["-f", "f(x,y,z,w)=x", "a = 1"], {}, 1319, "f(x,y,z,w)=x"),
+            (["--target=z", "a = 1"], {}, 773, "z"),
+            # Quotes, backslashes and control characters are escaped in the statement.
+            (['a = "1\\\x01'], {}, 18, 'a = "1\\\x01'),
+        ]
+        for args, values, code, statement in cases:
+            with self.subTest(args=args):
+                report, err, status = run_json(args)
+                self.assertEqual((err, status), ("", 1))
+                self.assertEqual(report["values"], values)
+                self.assertEqual(report["error"],
+                                 {"code": code, "text": status_text(code), "statement": statement})
+
+    def test_bytes_that_are_not_utf8(self):
+        done = subprocess.run([CALCULATOR, "--json", b"a = \xff\xc3\xa9"], capture_output=True,
+                              timeout=120)
+        self.assertEqual(done.returncode, 1)
+        report = json.loads(done.stdout.decode("utf-8"))
+        self.assertEqual(report["error"]["statement"], "a = \ufffd\u00e9")
+
+    def test_usage_errors_stay_messages(self):
+        for args in (["--json", "list"], ["--json", "-i", "/nonexistent/file"],
+                     ["--json", "base", "FF", "16", "2"]):
+            with self.subTest(args=args):
+                out, err, status = run(args)
+                self.assertEqual((out, status), ("", 2))
+                self.assertTrue(err.startswith("zuzizi: "), err)
+
+
+if __name__ == "__main__":
+    unittest.main()
