@@ -7,7 +7,8 @@
 // Expressions are generated from the bytes over every operator, built-ins of every kind, user
 // functions, derivatives, integrals, inner assignments and stray characters. After every step
 // both statuses, every statement's text and value (bit pattern), every symbol table (names,
-// kinds and values, in order) and the listings of functions and constants must agree.
+// kinds and values, in order), the listings of functions and constants and the place of a
+// failure (statement, offset, name at fault) must agree.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -417,9 +418,23 @@ void runStep(Sides& sides, Generator& generator)
         default: {
             std::string target = existingStatement(sides.reference, handle, data);
             if (target.empty()) target = name;
-            return onBoth(sides, [&](Workspace& w, ErrorCode& s) {
-                return evaluateToStatement(w, handle, "", target, s);
+            // Half of the evaluations ask where a failure happened; the places must agree too.
+            bool located = data.ConsumeBool();
+            FailureLocation places[2];
+            int side = 0;
+            onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                FailureLocation& where = places[side++];
+                if (!located) return evaluateToStatement(w, handle, "", target, s);
+                return evaluateToStatement(w, handle, "", target, where, s);
             });
+            if (places[0].statement != places[1].statement ||
+                places[0].offset != places[1].offset || places[0].name != places[1].name) {
+                std::fprintf(stderr, "failure at %s+%d (%s) against %s+%d (%s)\n",
+                             places[0].statement.c_str(), places[0].offset, places[0].name.c_str(),
+                             places[1].statement.c_str(), places[1].offset, places[1].name.c_str());
+                fail("failure report");
+            }
+            return;
         }
     }
 }
