@@ -75,17 +75,23 @@ protected:
         }
     }
 
-    // Evaluates both up to `target`; the statuses must agree and are returned.
+    // Evaluates both up to `target`; the statuses, effects and places of a failure must agree.
+    // The status is returned.
     int evaluate(std::string_view target)
     {
         ErrorCode compiledStatus = ErrorCode::kOk;
         ErrorCode referenceStatus = ErrorCode::kOk;
+        FailureLocation compiledPlace;
+        FailureLocation referencePlace;
         useReferenceEvaluation(true);
-        (void)evaluateToStatement(reference, 1, "", target, referenceStatus);
+        (void)evaluateToStatement(reference, 1, "", target, referencePlace, referenceStatus);
         useReferenceEvaluation(false);
-        (void)evaluateToStatement(compiled, 1, "", target, compiledStatus);
+        (void)evaluateToStatement(compiled, 1, "", target, compiledPlace, compiledStatus);
         EXPECT_EQ(toInt(compiledStatus), toInt(referenceStatus));
         EXPECT_EQ(dump(compiled), dump(reference));
+        EXPECT_EQ(compiledPlace.statement, referencePlace.statement);
+        EXPECT_EQ(compiledPlace.offset, referencePlace.offset);
+        EXPECT_EQ(compiledPlace.name, referencePlace.name);
         return toInt(compiledStatus);
     }
 
@@ -136,6 +142,9 @@ TEST_F(TwoWorkspaces, EveryEffectMatchesTheEvaluatingParse)
         {"r=nthroot(8,3.9)+besselj(1.5,2)+betai(1,2,0.5)+max(3,4)", "r", 0},
         {"r=sin'(1)+sin$(0,1)+atan2'(1,2)", "r", 0},
         {"a=-1.5E-05;b=1E400;c=3", "c", 1025},  // number statements, one out of range
+        {"a=1;b=a+sqrt(-1)*2;c=b", "c", 1026},  // a failure report names the built-in
+        {"a=1;b=a+nope;c=b", "c", 1035},        // and the name the lexer could not resolve
+        {"a=gamma(-1)", "a", 1280},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
