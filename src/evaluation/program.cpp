@@ -167,7 +167,16 @@ ErrorCode binaryStep(Opcode op, double a, double b, double& result) noexcept
 void reportFailure(const Program& program, const Instruction& in, FailureReport& report,
                    ErrorCode& status) noexcept
 {
-    report.offset = in.offset;
+    // The offsets are those of the compiled text; only the number texts of data slots may have
+    // changed length since, and they move what comes after them.
+    std::ptrdiff_t shift = 0;
+    for (const CompiledStatement& statement : program.statements) {
+        if (statement.slot < 0 || statement.textStart + statement.textLength > in.offset) continue;
+        const DataSlot& slot = program.slots[static_cast<std::size_t>(statement.slot)];
+        shift += static_cast<std::ptrdiff_t>(slot.text.size()) -
+                 static_cast<std::ptrdiff_t>(statement.textLength);
+    }
+    report.offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(in.offset) + shift);
     std::string_view name;
     switch (in.op) {
         case Opcode::kUserFunction:

@@ -188,6 +188,19 @@ TEST_F(TwoWorkspaces, AProgramStaysWhileThePackIsUnchangedAndANumberIsItsData)
     EXPECT_EQ(findExpression(compiledPack(), "c")->value, 1.015625 + 0.125);
 }
 
+// A number of another length in a data slot moves the text after it: a failure is placed anew.
+TEST_F(TwoWorkspaces, AFailureAfterANumberOfAnotherLengthIsPlacedAlike)
+{
+    add("a=2;b=a*3;c=b/(a-a)");
+    EXPECT_EQ(evaluate("c"), 1027);
+    EXPECT_EQ(evaluate("c"), 1027);
+    for (Workspace* workspace : {&compiled, &reference}) {
+        ErrorCode status = ErrorCode::kOk;
+        ASSERT_TRUE(setStatementNumber(*workspace, 1, "", "a", 1.0 / 3.0, status));
+    }
+    EXPECT_EQ(evaluate("c"), 1027);
+}
+
 TEST_F(TwoWorkspaces, EveryChangeOfWhatAProgramReadsRecompilesIt)
 {
     declare("f(x)=x+1");
