@@ -107,6 +107,27 @@ void zuzizi_RepeatedDirect(benchmark::State& state)
     qvDeletePack(0, "direct");
 }
 
+void zuzizi_SweepDirect(benchmark::State& state)
+{
+    qvDeclarePack(0, "sweepdirect");
+    if (qvAddExpression(0, "sweepdirect", packText().c_str()) != 0) {
+        state.SkipWithError("add failed");
+    }
+    zuzizi::ErrorCode status = zuzizi::ErrorCode::kOk;
+    double a = 1.0;
+    for (auto _ : state) {
+        a += 0.001;
+        if (qvSetExpressionCte(0, "sweepdirect", "a", a) != 0 ||
+            !zuzizi::evaluateToStatement(*zuzizi::context().workspace, 0, "sweepdirect", lastName(),
+                                         status)) {
+            state.SkipWithError("evaluation failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kStatements);
+    qvDeletePack(0, "sweepdirect");
+}
+
 void zuzizi_Sweep(benchmark::State& state)
 {
     qvDeclarePack(0, "sweep");
@@ -222,6 +243,7 @@ int main(int argc, char** argv)
     add("zuzizi_Repeated", zuzizi_Repeated);
     add("zuzizi_RepeatedDirect", zuzizi_RepeatedDirect);
     add("zuzizi_Sweep", zuzizi_Sweep);
+    add("zuzizi_SweepDirect", zuzizi_SweepDirect);
     add("zuzizi_Integral", zuzizi_Integral);
     add("native_Integral", native_Integral);
 #if ZUZIZI_HAVE_MUPARSER
@@ -237,6 +259,8 @@ int main(int argc, char** argv)
     printRatio(reporter, "repeated without the worker", "zuzizi_RepeatedDirect",
                "muparser_Repeated", "<= 1.0x");
     printRatio(reporter, "sweep, vs muparser Eval", "zuzizi_Sweep", "muparser_Repeated", "<= 2.0x");
+    printRatio(reporter, "sweep without the worker", "zuzizi_SweepDirect", "muparser_Repeated",
+               "<= 2.0x");
     printRatio(reporter, "integrand, vs native loop", "zuzizi_Integral", "native_Integral",
                "<= 10x");
     benchmark::Shutdown();
