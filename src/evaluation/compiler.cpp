@@ -9,12 +9,15 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "language/actions.h"
 #include "language/driver.h"
 #include "language/lexer.h"
 #include "language/parser.h"
+#include "workspace/statements.h"
 
 namespace zuzizi {
 namespace {
@@ -64,6 +67,14 @@ bool readLiteral(std::string_view text, std::size_t& index, double& literal) noe
     const char* last = text.data() + index;
     auto [stop, error] = std::from_chars(text.data() + start, last, literal);
     return error == std::errc() && stop == last;
+}
+
+// Room for one more element, growing geometrically.
+template <class Vector>
+void makeRoom(Vector& vector)
+{
+    if (vector.size() == vector.capacity())
+        vector.reserve(vector.size() < 8 ? 8 : 2 * vector.size());
 }
 
 // Records the reductions of one parse into a program.
@@ -174,10 +185,11 @@ private:
         try {
             // Every allocation first: once recorded, the variable is taken back by finish().
             name = symbol->name;
-            program_.names.reserve(program_.names.size() + 1);
-            program_.code.reserve(program_.code.size() + 1);
-            created_.reserve(created_.size() + 1);
-            createdAt_.reserve(createdAt_.size() + 1);
+            makeRoom(program_.names);
+            makeRoom(program_.code);
+            makeRoom(created_);
+            makeRoom(createdAt_);
+            createdIndexes_.emplace(symbol, static_cast<std::int32_t>(created_.size()));
         } catch (const std::bad_alloc&) {
             if (op == Opcode::kRevive) {
                 restoreHidden(*symbol);
@@ -218,22 +230,22 @@ private:
 
     std::int32_t createdIndex(const Symbol* symbol) const noexcept
     {
-        for (std::size_t i = 0; i < created_.size(); ++i) {
-            if (created_[i] == symbol) return static_cast<std::int32_t>(i);
-        }
-        return -1;
+        auto found = createdIndexes_.find(symbol);
+        return found != createdIndexes_.end() ? found->second : -1;
     }
 
     // The statement an assignment updates: one of the compiled statements is checked at every
     // run; any other is looked up when the assignment runs.
-    Expression* compiledStatement(const Symbol* symbol) const noexcept
+    Expression* compiledStatement(const Symbol* symbol)
     {
-        for (const CompiledStatement& statement : program_.statements) {
-            if (statement.statement->name == symbol->name) {
-                return const_cast<Expression*>(statement.statement);
+        if (compiledSet_.empty()) {
+            compiledSet_.reserve(program_.statements.size());
+            for (const CompiledStatement& statement : program_.statements) {
+                compiledSet_.insert(statement.statement);
             }
         }
-        return nullptr;
+        Expression* statement = findExpression(pack_, symbol->name);
+        return statement != nullptr && compiledSet_.count(statement) != 0 ? statement : nullptr;
     }
 
     void emit(ParseContext& ctx, Instruction instruction, std::ptrdiff_t depthChange)
@@ -376,6 +388,8 @@ private:
     bool lexicalFailure_ = false;  // the parse ended at a token the lexer could not read
     std::vector<Symbol*> created_;
     std::vector<std::size_t> createdAt_;  // where each one's instruction is in the code
+    std::unordered_map<const Symbol*, std::int32_t> createdIndexes_;
+    std::unordered_set<const Expression*> compiledSet_;  // the compiled statements, when needed
     std::vector<Hidden> hidden_;
     std::ptrdiff_t depth_ = 0;
     bool exhausted_ = false;
