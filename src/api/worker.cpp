@@ -133,7 +133,8 @@ void keepFailure(LastFailure& last, ErrorCode status, const FailureLocation& whe
 }
 
 // Evaluates the context's request with the busy flag up, lowers it, then reports to the host
-// unless the evaluation was stopped (qvStopEvaluation has already reported that).
+// unless the evaluation was stopped by qvStopEvaluation, which reports that itself. A 3 without a
+// stop request (a host function's status) is reported like any other status.
 void runRequest(LibraryContext& ctx) noexcept
 {
     ctx.busy.store(1);
@@ -144,8 +145,9 @@ void runRequest(LibraryContext& ctx) noexcept
         keepFailure(ctx.lastFailure, status, where);
     }
     EvaluationCallback callback = ctx.callback.load();
+    const bool reportedByStop = status == ErrorCode::kStopped && stopRequested();
     ctx.busy.store(0);
-    if (status != ErrorCode::kStopped && callback != nullptr) callback(toInt(status));
+    if (!reportedByStop && callback != nullptr) callback(toInt(status));
 }
 
 EvaluationThread* freeThread(LibraryContext& ctx) noexcept
@@ -358,7 +360,7 @@ ErrorCode evaluateSeries(Workspace& workspace, const EvaluationRequest& request)
         status = evaluateItem(workspace, request, series.values[i]);
         series.results[i] = status == ErrorCode::kOk ? target->value : kNoValue;
         series.statuses[i] = toInt(status);
-        if (status == ErrorCode::kStopped) return status;
+        if (status == ErrorCode::kStopped && stopRequested()) return status;
     }
     return ErrorCode::kOk;
 }

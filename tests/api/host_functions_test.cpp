@@ -198,6 +198,8 @@ TEST_F(HostFunctions, StatusesAndValuesThatAreNotFinite)
         {"host status in a derivative", "a=1;r=probe'(1)", 1.0, 70000, 70000},
         {"host status in an integral", "a=1;r=probe$(0,1)", 1.0, 70001, 70001},
         {"host status in a user function", "a=1;r=2*u(1)", 1.0, 70002, 70002},
+        // Not a stop: nothing else reports it, so the evaluation's callback does.
+        {"host status of a stop", "a=1;r=probe(1)", 1.0, 3, 3},
         {"minus infinity", "a=1;r=probe(1)", -kInfinity, 0, 1024},
         {"plus infinity", "a=1;r=probe(1)", kInfinity, 0, 1025},
         {"not a number", "a=1;r=probe(1)", std::nan(""), 0, 1026},
