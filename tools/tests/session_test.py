@@ -48,8 +48,9 @@ class Terminal:
     def type(self, text):
         """Types once the line editor reads the keys itself (the terminal out of canonical mode),
         so that the terminal does not echo them as well; a reader without line editing never
-        leaves canonical mode, and then the terminal's echo is the only one."""
-        deadline = time.monotonic() + 2
+        leaves canonical mode, and then the terminal's echo is the only one. The wait is generous:
+        a sanitizer build on a busy machine can take seconds to start its line editor."""
+        deadline = time.monotonic() + 10
         while termios.tcgetattr(self.fd)[3] & termios.ICANON and time.monotonic() < deadline:
             time.sleep(0.01)
         os.write(self.fd, text)
