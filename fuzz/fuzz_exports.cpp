@@ -260,25 +260,14 @@ void onEvaluated(std::int32_t status)
     callbackCount.fetch_add(1);
 }
 
-// True once the latest worker has made its last callback.
-bool latestWorkerFinished()
-{
-    LibraryContext& ctx = context();
-    std::shared_ptr<WorkerRun> run;
-    {
-        std::lock_guard lock(ctx.workersMutex);
-        run = ctx.latestWorker;
-    }
-    if (run == nullptr) return true;
-    std::lock_guard lock(run->mutex);
-    return run->finished;
-}
+// True once the latest request has made its last callback.
+bool latestWorkerFinished() { return !latestRequestRunning(context()); }
 
 bool anyWorkerStarted()
 {
     LibraryContext& ctx = context();
     std::lock_guard lock(ctx.workersMutex);
-    return ctx.latestWorker != nullptr;
+    return ctx.latestRequest != 0;
 }
 
 // The end of the calculation time of the current input.
@@ -294,25 +283,65 @@ std::chrono::milliseconds timeLeft()
 // Starts an evaluation and waits for its worker to end, stopping it once the input's time is up.
 // Without a stop the worker reports exactly once and never with 3; with one, the stop reports 3
 // and the worker at most once more.
-std::int32_t evaluate(Identity identity, const char* statementName)
+// Waits for the request just started, `before` callbacks ago; true when it had to be stopped.
+bool awaitRequest(int before)
 {
-    const int before = callbackCount.load();
-    std::int32_t status = qvEvaluateExpression(onEvaluated, identity.handle, identity.name,
-                                               statementName);
-    if (status != 0) return status;
     LibraryContext& ctx = context();
-    (void)waitForLatestWorker(ctx, timeLeft());
+    (void)waitForLatestRequest(ctx, timeLeft());
     bool stopped = false;
     if (!latestWorkerFinished()) {
         qvStopEvaluation();
         stopped = true;
         // A worker outside the numerical loops does not see the stop: wait for it, however long.
-        while (!latestWorkerFinished()) (void)waitForLatestWorker(ctx, std::chrono::seconds(1));
+        while (!latestWorkerFinished()) (void)waitForLatestRequest(ctx, std::chrono::seconds(1));
     }
     const int made = callbackCount.load() - before;
     if (!stopped && (made != 1 || lastCallbackStatus.load() == 3)) std::abort();
     if (stopped && (made < 1 || made > 2)) std::abort();
     checkStatus(lastCallbackStatus.load());
+    return stopped;
+}
+
+std::int32_t evaluate(Identity identity, const char* statementName)
+{
+    const int before = callbackCount.load();
+    std::int32_t status = qvEvaluateExpression(onEvaluated, identity.handle, identity.name,
+                                               statementName);
+    if (status == 0) (void)awaitRequest(before);
+    return status;
+}
+
+// A series of up to four values (a negative count now and then). Each item holds a value and 0,
+// or NaN and a failure; a series that could not start leaves the arrays as they were.
+std::int32_t evaluateSeries(Reader& reader)
+{
+    Identity pack = pickIdentity(reader);
+    Text target = pickText(reader, kNames);
+    Text variable = pickText(reader, kNames);
+    const std::int32_t count = static_cast<std::int32_t>(reader.byte() % 6) - 1;
+    constexpr double kMarker = -12345.0;
+    double values[4] = {};
+    double results[4] = {kMarker, kMarker, kMarker, kMarker};
+    std::int32_t statuses[4] = {-1, -1, -1, -1};
+    for (std::int32_t i = 0; i < count; ++i) values[i] = pickNumber(reader);
+    const int before = callbackCount.load();
+    std::int32_t status = qvEvaluateSeries(onEvaluated, pack.handle, pack.name, target.pointer,
+                                           variable.pointer, values, count, results, statuses);
+    if (status != 0) {
+        if (count >= 0 && status != 1) std::abort();
+        return status;
+    }
+    const bool stopped = awaitRequest(before);
+    const bool started = statuses[0] != -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!started) {
+            if (statuses[i] != -1 || results[i] != kMarker) std::abort();
+            continue;
+        }
+        checkStatus(statuses[i]);
+        if ((statuses[i] == 0) == std::isnan(results[i])) std::abort();
+        if (statuses[i] == 3 && !stopped) std::abort();
+    }
     return status;
 }
 
@@ -475,11 +504,11 @@ std::int32_t call(Reader& reader, bool& readOnly, bool& settingsMayChange)
         }
         case 20: return qvDeleteConstant(pickText(reader, kNames).pointer);
         case 21: return qvDeleteAllConstants();
-        case 22:
-        case 23: {
+        case 22: {
             Identity pack = pickIdentity(reader);
             return evaluate(pack, pickText(reader, kNames).pointer);
         }
+        case 23: return evaluateSeries(reader);
         case 24: return qvSetAngleMode(pickInteger(reader));
         case 25: {
             std::int32_t method = pickInteger(reader);

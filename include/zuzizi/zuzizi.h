@@ -89,6 +89,8 @@ enum {
     QV_FUNCTION_CYCLE = 781,
     /** An expression holds an empty pair of parentheses. */
     QV_EMPTY_PARENTHESES = 782,
+    /** A series needs a count of at least 0 and, unless it is empty, its three arrays. */
+    QV_BAD_SERIES = 783,
     /** A value is minus infinity. */
     QV_MINUS_INFINITY = 1024,
     /** A value is plus infinity. */
@@ -407,14 +409,15 @@ QV_API int32_t qvGetValue(int32_t packHandle, const char* packName, const char* 
 /** @name Evaluation */
 /** @{ */
 /**
- * Evaluates the pack's statements from the first through @p name on a worker thread.
+ * Evaluates the pack's statements from the first through @p name on a worker thread, which the
+ * first request starts and which then waits for the next request.
  * @param callback Receives the status when the evaluation ends: 0, 257, 773, #QV_FUNCTION_CYCLE
  *        (781) or an evaluation code.
  * @param packHandle The pack's handle.
  * @param packName The pack's name.
  * @param name The target statement.
- * @return 0 once the worker is started; #QV_BUSY while an evaluation runs; #QV_OUT_OF_MEMORY when
- *         no thread could be started (no callback follows these two).
+ * @return 0 once the worker has the request; #QV_BUSY while an evaluation runs;
+ *         #QV_OUT_OF_MEMORY when no thread could be started (no callback follows these two).
  */
 QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHandle,
                                     const char* packName, const char* name);
@@ -423,6 +426,37 @@ QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHan
  * #QV_STOPPED; an evaluation stopped inside a derivative or integral makes no callback of its own.
  */
 QV_API void qvStopEvaluation(void);
+/**
+ * Evaluates a pack once per value of its variable: for each i in order, does what
+ * qvSetExpressionCte(packHandle, packName, variable, values[i]) followed by an evaluation through
+ * @p target does, and stores the target's value in results[i] and the item's status in
+ * statuses[i]. A failing item stores NaN and its status, and the series goes on; afterwards the
+ * variable holds the last value set.
+ * @param callback Called once, at the end: 0 once every item was evaluated, whatever their
+ *        statuses; #QV_PACK_NOT_FOUND, #QV_STATEMENT_NOT_FOUND (target or variable) or the code
+ *        qvSetExpressionCte gives a non-finite value, the first of them in that order, when the
+ *        series cannot start (then nothing is evaluated and the arrays are not written). After
+ *        qvStopEvaluation only the stop reports (#QV_STOPPED); the items not reached hold NaN and
+ *        #QV_STOPPED.
+ * @param packHandle The pack's handle.
+ * @param packName The pack's name.
+ * @param target The statement whose value each item gives.
+ * @param variable The statement set to each value.
+ * @param values The @p count values, read on the worker thread.
+ * @param count The number of items; 0 evaluates nothing and needs no arrays.
+ * @param[out] results Receives @p count values, written on the worker thread.
+ * @param[out] statuses Receives @p count statuses, written on the worker thread.
+ * @return 0 once the worker has the request; #QV_BUSY while an evaluation runs;
+ *         #QV_OUT_OF_MEMORY when no thread could be started; #QV_BAD_SERIES (783) when @p count
+ *         is negative or, with a count above 0, an array is null. No callback follows these.
+ * The three arrays must stay valid and untouched until the callback, or after a stop until the
+ * library is idle again (qvGetNumPacks no longer returns -1; usually at once, since
+ * qvStopEvaluation waits for the worker).
+ */
+QV_API int32_t qvEvaluateSeries(EvaluationCallback callback, int32_t packHandle,
+                                const char* packName, const char* target, const char* variable,
+                                const double* values, int32_t count, double* results,
+                                int32_t* statuses);
 /** @} */
 
 /**

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,17 +17,30 @@
 namespace zuzizi {
 
 struct Workspace;
-struct WorkerRun;  // one started evaluation worker (api/worker.h)
+struct EvaluationThread;  // one evaluation thread (api/worker.h)
 
-// The latest evaluation request, copied from the host's arguments before its worker starts and read
-// by that worker only. A name longer than any pack or statement name is only marked: it is never
-// cut short into a name that could match.
+// The host's arrays of a series: `count` values in, one result and one status out per value.
+struct SeriesArrays {
+    const double* values = nullptr;
+    std::int32_t count = 0;
+    double* results = nullptr;
+    std::int32_t* statuses = nullptr;
+};
+
+// The latest evaluation request, copied from the host's arguments before it is handed to an
+// evaluation thread and read by that thread only. A name longer than any pack or statement name is
+// only marked: it is never cut short into a name that could match.
 struct EvaluationRequest {
     std::int32_t packHandle = 0;
     std::array<char, 132> packName{};
     std::array<char, 132> statementName{};
     bool packNameTooLong = false;
     bool statementNameTooLong = false;
+    // A series sets the statement `variableName` to each value before it evaluates.
+    bool isSeries = false;
+    std::array<char, 132> variableName{};
+    bool variableNameTooLong = false;
+    SeriesArrays series;
 };
 
 // Calculation settings; they change only through the guarded setting exports and keep their values
@@ -63,9 +77,10 @@ struct LibraryContext {
     std::atomic<EvaluationCallback> callback{nullptr};  // of the latest evaluation request
     EvaluationRequest request;
     LastFailure lastFailure;
-    std::mutex workersMutex;                     // guards the two worker fields below
-    std::shared_ptr<WorkerRun> latestWorker;     // the most recently started worker, kept after it ends
-    std::vector<std::shared_ptr<WorkerRun>> unjoinedWorkers;  // started and not yet joined
+    std::mutex workersMutex;  // guards the request number and the threads below
+    std::condition_variable requestEnded;  // notified after a thread has finished a request
+    std::uint64_t latestRequest = 0;       // number of the latest request handed over, 0 for none
+    std::vector<std::shared_ptr<EvaluationThread>> evaluationThreads;  // started, not yet joined
 };
 
 // The single context of the process.

@@ -42,6 +42,7 @@ enum class [[nodiscard]] ErrorCode : std::int32_t {
     kBodyHasSeveralStatements = 780,
     kFunctionCycle = 781,
     kEmptyParentheses = 782,
+    kBadSeries = 783,  // a negative series count, or a missing array of a series
 
     kMinusInfinity = 1024,
     kPlusInfinity = 1025,

@@ -1,4 +1,5 @@
-// Exports of asynchronous evaluation: start a worker for a request, stop a running evaluation.
+// Exports of asynchronous evaluation: hand a request to an evaluation thread, stop a running
+// evaluation.
 #include <system_error>
 
 #include "api/context.h"
@@ -7,15 +8,13 @@
 #include "zuzizi/zuzizi.h"
 
 namespace zuzizi {
+namespace {
 
-// Defined in the namespace with C linkage: these are the global functions zuzizi.h declares.
-extern "C" {
-
-// The busy flag goes up here, before the worker exists, so that no export can change the
-// workspace between this return and the worker's first step; it comes down again when no worker
-// could be started, and then no callback follows.
-QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHandle,
-                                    const char* packName, const char* name)
+// The busy flag goes up here, before any thread sees the request, so that no export can change the
+// workspace between this return and the evaluation's first step; it comes down again when no
+// thread could take the request, and then no callback follows. `store` copies the request.
+template <class Store>
+std::int32_t beginRequest(EvaluationCallback callback, Store&& store) noexcept
 {
     LibraryContext& ctx = context();
     std::int32_t idle = 0;
@@ -25,7 +24,7 @@ QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHan
         return toInt(ErrorCode::kOutOfMemory);
     }
     ctx.callback.store(callback);
-    storeRequest(ctx.request, packHandle, hostString(packName), hostString(name));
+    store(ctx.request);
     ctx.stop.store(0);
     ErrorCode status = ErrorCode::kOk;
     if (!startWorker(ctx, status)) {
@@ -35,7 +34,43 @@ QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHan
     return toInt(ErrorCode::kOk);
 }
 
-// Only the first stop after a request acts; it reports 3 itself once the worker has ended or the
+// A series needs its three arrays unless it is empty.
+bool seriesArraysValid(const SeriesArrays& arrays) noexcept
+{
+    if (arrays.count < 0) return false;
+    return arrays.count == 0 ||
+           (arrays.values != nullptr && arrays.results != nullptr && arrays.statuses != nullptr);
+}
+
+}  // namespace
+
+// Defined in the namespace with C linkage: these are the global functions zuzizi.h declares.
+extern "C" {
+
+QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHandle,
+                                    const char* packName, const char* name)
+{
+    return beginRequest(callback, [&](EvaluationRequest& request) {
+        storeRequest(request, packHandle, hostString(packName), hostString(name));
+    });
+}
+
+QV_API int32_t qvEvaluateSeries(EvaluationCallback callback, int32_t packHandle,
+                                const char* packName, const char* target, const char* variable,
+                                const double* values, int32_t count, double* results,
+                                int32_t* statuses)
+{
+    const SeriesArrays arrays{values, count, results, statuses};
+    // Checked after the busy flag, so that a running evaluation is still reported as such.
+    if (context().busy.load() != 0) return toInt(ErrorCode::kBusy);
+    if (!seriesArraysValid(arrays)) return toInt(ErrorCode::kBadSeries);
+    return beginRequest(callback, [&](EvaluationRequest& request) {
+        storeSeriesRequest(request, packHandle, hostString(packName), hostString(target),
+                           hostString(variable), arrays);
+    });
+}
+
+// Only the first stop after a request acts; it reports 3 itself once the request has ended or the
 // wait has run out.
 QV_API void qvStopEvaluation(void)
 {
@@ -44,14 +79,14 @@ QV_API void qvStopEvaluation(void)
     try {
         {
             std::lock_guard lock(ctx.workersMutex);
-            if (ctx.latestWorker == nullptr) return;
+            if (ctx.latestRequest == 0) return;
         }
         std::int32_t clear = 0;
         if (!ctx.stop.compare_exchange_strong(clear, 1)) return;
     } catch (const std::system_error&) {
         return;  // the lock could not be taken: nothing has changed
     }
-    waitForLatestWorker(ctx, kStopWait);
+    waitForLatestRequest(ctx, kStopWait);
     if (EvaluationCallback callback = ctx.callback.load()) callback(toInt(ErrorCode::kStopped));
 }
 

@@ -1,17 +1,39 @@
-// The evaluation worker and the bookkeeping of its threads.
+// The evaluation threads and their bookkeeping.
 #include "api/worker.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <memory>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "language/driver.h"
 #include "workspace/pack.h"
 #include "workspace/packs.h"
+#include "workspace/statements.h"
 
 namespace zuzizi {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A thread that has finished a request watches for the next one for a few microseconds before it
+// parks: a host that requests again at once then finds it awake. Longer spins measured worse on a
+// loaded machine, where the spinning thread takes the processor the host needs to wake up on.
+constexpr int kSpinRounds = 64;
+// A request that finds every thread busy waits this long for one that is returning from its
+// callback before it starts another thread; a callback that has not returned by then is taken to
+// be waiting, perhaps for this very request.
+constexpr std::chrono::microseconds kWaitForReturningCallback{1000};
+
+// What a parked thread keeps of its stack below its own frame.
+constexpr std::uintptr_t kStackKept = std::uintptr_t{256} << 10;
 
 // Raised by stopAndJoinWorkers, under the context's workers mutex, for the time it joins: a
 // callback that requests another evaluation then is refused, so the joined list is complete and no
@@ -25,6 +47,73 @@ void storeName(std::array<char, 132>& buffer, bool& tooLong, std::string_view na
     std::size_t length = tooLong ? 0 : name.size();
     std::copy_n(name.data(), length, buffer.data());
     buffer[length] = '\0';
+}
+
+void cpuRelax() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+bool isCurrentThread(const EvaluationThread& thread) noexcept
+{
+    return pthread_equal(thread.handle, pthread_self()) != 0;
+}
+
+void sendSignal(EvaluationThread& thread, EvaluationThread::Signal signal)
+{
+    {
+        std::lock_guard lock(thread.parkMutex);
+        thread.signal.store(signal, std::memory_order_release);
+    }
+    thread.parked.notify_one();
+}
+
+// The lowest address of the calling thread's stack, 0 when it cannot be told.
+std::uintptr_t stackLowEnd() noexcept
+{
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+    void* address = nullptr;
+    std::size_t size = 0;
+    const bool known = pthread_attr_getstack(&attributes, &address, &size) == 0;
+    pthread_attr_destroy(&attributes);
+    return known ? reinterpret_cast<std::uintptr_t>(address) : 0;
+}
+
+// Gives the pages of the stack below the current frame back to the system: a deep evaluation
+// touches up to the whole stack, and a parked thread would otherwise keep all of it. About two
+// microseconds for an untouched stack.
+void releaseStackBelowHere(std::uintptr_t stackLow) noexcept
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (stackLow == 0 || page == 0) return;
+    volatile char here = 0;
+    const std::uintptr_t frame = reinterpret_cast<std::uintptr_t>(&here);
+    if (frame - stackLow <= kStackKept + page) return;
+    const std::uintptr_t low = (stackLow + page - 1) / page * page;
+    const std::uintptr_t high = (frame - kStackKept) / page * page;
+    if (high > low) madvise(reinterpret_cast<void*>(low), high - low, MADV_DONTNEED);
+}
+
+// Watches for a signal, briefly awake and then parked; a kRun is taken (the signal returns to
+// kIdle), a kExit stays.
+EvaluationThread::Signal awaitSignal(EvaluationThread& self, std::uintptr_t stackLow)
+{
+    auto take = [&self](std::uint32_t signal) {
+        if (signal == EvaluationThread::kRun) self.signal.store(EvaluationThread::kIdle);
+        return static_cast<EvaluationThread::Signal>(signal);
+    };
+    for (int round = 0; round < kSpinRounds; ++round) {
+        std::uint32_t signal = self.signal.load(std::memory_order_acquire);
+        if (signal != EvaluationThread::kIdle) return take(signal);
+        cpuRelax();
+    }
+    releaseStackBelowHere(stackLow);
+    std::unique_lock lock(self.parkMutex);
+    self.parked.wait(lock, [&self] { return self.signal.load() != EvaluationThread::kIdle; });
+    return take(self.signal.load(std::memory_order_acquire));
 }
 
 // Copies `text` into a slot, cut to its size less the terminator.
@@ -43,13 +132,10 @@ void keepFailure(LastFailure& last, ErrorCode status, const FailureLocation& whe
     last.offset = where.offset;
 }
 
-// The worker: evaluates with the busy flag up, lowers it, then reports to the host unless the
-// evaluation was stopped (qvStopEvaluation has already reported that).
-void* runWorker(void* argument)
+// Evaluates the context's request with the busy flag up, lowers it, then reports to the host
+// unless the evaluation was stopped (qvStopEvaluation has already reported that).
+void runRequest(LibraryContext& ctx) noexcept
 {
-    // The run stays alive in the context's list of unjoined workers until this thread is joined.
-    WorkerRun& run = *static_cast<WorkerRun*>(argument);
-    LibraryContext& ctx = context();
     ctx.busy.store(1);
     ErrorCode status = ErrorCode::kOutOfMemory;
     {
@@ -60,33 +146,155 @@ void* runWorker(void* argument)
     EvaluationCallback callback = ctx.callback.load();
     ctx.busy.store(0);
     if (status != ErrorCode::kStopped && callback != nullptr) callback(toInt(status));
-    std::lock_guard lock(run.mutex);
-    run.finished = true;
-    run.ended.notify_all();
+}
+
+EvaluationThread* freeThread(LibraryContext& ctx) noexcept
+{
+    for (const auto& thread : ctx.evaluationThreads) {
+        if (thread->request == 0 && !thread->ended) return thread.get();
+    }
     return nullptr;
 }
 
-bool isCurrentThread(const WorkerRun& run) noexcept
+// Marks the request of `self` done; true when the thread is to park for the next one, false when
+// it is to end: during shut-down, or when another thread is already parked.
+bool finishRequest(LibraryContext& ctx, EvaluationThread& self) noexcept
 {
-    return pthread_equal(run.thread, pthread_self()) != 0;
+    bool keep = false;
+    {
+        std::lock_guard lock(ctx.workersMutex);
+        self.request = 0;
+        keep = !joiningAll && std::none_of(ctx.evaluationThreads.begin(),
+                                           ctx.evaluationThreads.end(), [&self](const auto& other) {
+                                               return other.get() != &self && other->request == 0 &&
+                                                      !other->ended;
+                                           });
+        if (!keep) self.ended = true;
+    }
+    ctx.requestEnded.notify_all();
+    return keep;
 }
 
-bool hasFinished(WorkerRun& run) noexcept
+void* runThread(void* argument)
 {
-    std::lock_guard lock(run.mutex);
-    return run.finished;
+    // The record stays in the context's list until this thread is joined, or in `orphan`.
+    EvaluationThread& self = *static_cast<EvaluationThread*>(argument);
+    LibraryContext& ctx = context();
+    const std::uintptr_t stackLow = stackLowEnd();
+    while (awaitSignal(self, stackLow) == EvaluationThread::kRun) {
+        runRequest(ctx);
+        if (self.orphan != nullptr) {
+            // Shut down from inside the callback: nothing of the context is this thread's now.
+            std::shared_ptr<EvaluationThread> record = std::move(self.orphan);
+            return nullptr;
+        }
+        if (!finishRequest(ctx, self)) break;
+    }
+    return nullptr;
 }
 
-// Joins the workers that have made their last callback; a worker still inside its callback (it
-// may be the caller) is left for later.
-void joinEndedWorkers(LibraryContext& ctx) noexcept
+// Joins the threads that have left their loop.
+void joinEndedThreads(LibraryContext& ctx) noexcept
 {
-    auto& workers = ctx.unjoinedWorkers;
-    auto ended = std::partition(workers.begin(), workers.end(), [](const auto& run) {
-        return !hasFinished(*run) || isCurrentThread(*run);
-    });
-    for (auto run = ended; run != workers.end(); ++run) pthread_join((*run)->thread, nullptr);
-    workers.erase(ended, workers.end());
+    auto& threads = ctx.evaluationThreads;
+    auto ended = std::partition(threads.begin(), threads.end(),
+                                [](const auto& thread) { return !thread->ended; });
+    for (auto thread = ended; thread != threads.end(); ++thread) {
+        pthread_join((*thread)->handle, nullptr);
+    }
+    threads.erase(ended, threads.end());
+}
+
+// True when a thread other than the caller is between its callback and its next park.
+bool otherThreadReporting(const LibraryContext& ctx) noexcept
+{
+    return std::any_of(ctx.evaluationThreads.begin(), ctx.evaluationThreads.end(),
+                       [](const auto& thread) {
+                           return thread->request != 0 && !isCurrentThread(*thread);
+                       });
+}
+
+// Starts a thread that runs request number `request` at once. The caller holds the workers mutex.
+bool createThread(LibraryContext& ctx, std::uint64_t request, ErrorCode& status)
+{
+    auto thread = std::make_shared<EvaluationThread>();
+    ctx.evaluationThreads.reserve(ctx.evaluationThreads.size() + 1);
+    thread->request = request;
+    thread->signal.store(EvaluationThread::kRun);
+
+    pthread_attr_t attributes;
+    int failed = pthread_attr_init(&attributes);
+    if (failed == 0) {
+        failed = pthread_attr_setstacksize(&attributes, kWorkerStackSize);
+        if (failed == 0) {
+            failed = pthread_create(&thread->handle, &attributes, runThread, thread.get());
+        }
+        pthread_attr_destroy(&attributes);
+    }
+    if (failed != 0) {
+        status = ErrorCode::kOutOfMemory;
+        return false;
+    }
+    ctx.evaluationThreads.push_back(std::move(thread));  // cannot throw: the room was reserved
+    ctx.latestRequest = request;
+    status = ErrorCode::kOk;
+    return true;
+}
+
+bool isRunning(const LibraryContext& ctx, std::uint64_t request, bool& onCurrentThread) noexcept
+{
+    for (const auto& thread : ctx.evaluationThreads) {
+        if (thread->request == request) {
+            onCurrentThread = isCurrentThread(*thread);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The code a non-finite number gets from setStatementNumber, kOk for a finite one.
+ErrorCode valueRefusal(double value) noexcept
+{
+    if (std::isnan(value)) return ErrorCode::kNotANumber;
+    if (std::isinf(value)) return value < 0 ? ErrorCode::kMinusInfinity : ErrorCode::kPlusInfinity;
+    return ErrorCode::kOk;
+}
+
+// The checks made before the first item of a series; the target statement when they pass.
+Expression* startSeries(Workspace& workspace, const EvaluationRequest& request, ErrorCode& status)
+{
+    status = ErrorCode::kPackNotFound;
+    if (request.packNameTooLong) return nullptr;
+    Pack* pack =
+        findPack(workspace.packs, request.packHandle, std::string_view(request.packName.data()));
+    if (pack == nullptr) return nullptr;
+    status = ErrorCode::kStatementNotFound;
+    if (request.statementNameTooLong || request.variableNameTooLong) return nullptr;
+    Expression* target = findExpression(*pack, std::string_view(request.statementName.data()));
+    if (target == nullptr ||
+        findExpression(*pack, std::string_view(request.variableName.data())) == nullptr) {
+        return nullptr;
+    }
+    const SeriesArrays& series = request.series;
+    for (std::int32_t i = 0; i < series.count; ++i) {
+        status = valueRefusal(series.values[i]);
+        if (status != ErrorCode::kOk) return nullptr;
+    }
+    return target;
+}
+
+// One item: the variable set to `value`, then the evaluation up to the target.
+ErrorCode evaluateItem(Workspace& workspace, const EvaluationRequest& request, double value)
+{
+    const std::string_view packName(request.packName.data());
+    ErrorCode status = ErrorCode::kOk;
+    if (!setStatementNumber(workspace, request.packHandle, packName,
+                            std::string_view(request.variableName.data()), value, status) ||
+        !evaluateToStatement(workspace, request.packHandle, packName,
+                             std::string_view(request.statementName.data()), status)) {
+        return status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory;
+    }
+    return ErrorCode::kOk;
 }
 
 }  // namespace
@@ -97,6 +305,17 @@ void storeRequest(EvaluationRequest& request, std::int32_t packHandle, std::stri
     request.packHandle = packHandle;
     storeName(request.packName, request.packNameTooLong, packName);
     storeName(request.statementName, request.statementNameTooLong, statementName);
+    request.isSeries = false;
+}
+
+void storeSeriesRequest(EvaluationRequest& request, std::int32_t packHandle,
+                        std::string_view packName, std::string_view target,
+                        std::string_view variable, const SeriesArrays& arrays) noexcept
+{
+    storeRequest(request, packHandle, packName, target);
+    storeName(request.variableName, request.variableNameTooLong, variable);
+    request.series = arrays;
+    request.isSeries = true;
 }
 
 ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request) noexcept
@@ -108,6 +327,8 @@ ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request
 ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request,
                           FailureLocation& where) noexcept
 {
+    // A series reports its own status only: its items are evaluations of their own.
+    if (request.isSeries) return evaluateSeries(workspace, request);
     if (request.packNameTooLong) return ErrorCode::kPackNotFound;
     std::string_view packName(request.packName.data());
     if (request.statementNameTooLong) {
@@ -122,75 +343,119 @@ ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request
     return ErrorCode::kOk;
 }
 
+ErrorCode evaluateSeries(Workspace& workspace, const EvaluationRequest& request) noexcept
+{
+    ErrorCode status = ErrorCode::kOk;
+    const Expression* target = startSeries(workspace, request, status);
+    if (target == nullptr) return status;
+    const SeriesArrays& series = request.series;
+    constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+    std::fill_n(series.results, series.count, kNoValue);
+    std::fill_n(series.statuses, series.count, toInt(ErrorCode::kStopped));
+    for (std::int32_t i = 0; i < series.count; ++i) {
+        // Plain arithmetic never looks at the stop flag, so the series looks between its items.
+        if (stopRequested()) return ErrorCode::kStopped;
+        status = evaluateItem(workspace, request, series.values[i]);
+        series.results[i] = status == ErrorCode::kOk ? target->value : kNoValue;
+        series.statuses[i] = toInt(status);
+        if (status == ErrorCode::kStopped) return status;
+    }
+    return ErrorCode::kOk;
+}
+
 bool startWorker(LibraryContext& ctx, ErrorCode& status) noexcept
 {
     try {
-        auto run = std::make_shared<WorkerRun>();
-        std::lock_guard lock(ctx.workersMutex);
-        if (joiningAll) {
-            status = ErrorCode::kBusy;
-            return false;
-        }
-        joinEndedWorkers(ctx);
-        ctx.unjoinedWorkers.reserve(ctx.unjoinedWorkers.size() + 1);
-
-        pthread_attr_t attributes;
-        int failed = pthread_attr_init(&attributes);
-        if (failed == 0) {
-            failed = pthread_attr_setstacksize(&attributes, kWorkerStackSize);
-            if (failed == 0) {
-                failed = pthread_create(&run->thread, &attributes, runWorker, run.get());
+        const Clock::time_point until = Clock::now() + kWaitForReturningCallback;
+        for (;;) {
+            std::unique_lock lock(ctx.workersMutex);
+            if (joiningAll) {
+                status = ErrorCode::kBusy;
+                return false;
             }
-            pthread_attr_destroy(&attributes);
+            joinEndedThreads(ctx);
+            if (EvaluationThread* parked = freeThread(ctx)) {
+                parked->request = ++ctx.latestRequest;
+                // A copy keeps the record alive: once signalled, the thread may run the request,
+                // end and be joined before this call has returned.
+                std::shared_ptr<EvaluationThread> keep;
+                for (const auto& thread : ctx.evaluationThreads) {
+                    if (thread.get() == parked) keep = thread;
+                }
+                lock.unlock();
+                sendSignal(*keep, EvaluationThread::kRun);
+                status = ErrorCode::kOk;
+                return true;
+            }
+            if (!otherThreadReporting(ctx) || Clock::now() >= until) {
+                return createThread(ctx, ctx.latestRequest + 1, status);
+            }
+            lock.unlock();
+            std::this_thread::yield();
         }
-        if (failed != 0) {
-            status = ErrorCode::kOutOfMemory;
-            return false;
-        }
-        ctx.unjoinedWorkers.push_back(run);  // cannot throw: the room was reserved
-        ctx.latestWorker = std::move(run);
     } catch (const std::exception&) {
+        // std::bad_alloc, or std::system_error from a lock that could not be taken
         status = ErrorCode::kOutOfMemory;
         return false;
     }
-    status = ErrorCode::kOk;
+}
+
+bool waitForLatestRequest(LibraryContext& ctx, std::chrono::milliseconds timeout) noexcept
+{
+    try {
+        std::unique_lock lock(ctx.workersMutex);
+        const std::uint64_t latest = ctx.latestRequest;
+        if (latest == 0) return false;
+        bool onCurrentThread = false;
+        if (!isRunning(ctx, latest, onCurrentThread) || onCurrentThread) return true;
+        ctx.requestEnded.wait_for(lock, timeout, [&ctx, latest] {
+            bool unused = false;
+            return !isRunning(ctx, latest, unused);
+        });
+    } catch (const std::system_error&) {
+        // The lock could not be taken: nothing to wait with.
+    }
     return true;
 }
 
-bool waitForLatestWorker(LibraryContext& ctx, std::chrono::milliseconds timeout) noexcept
+bool latestRequestRunning(LibraryContext& ctx) noexcept
 {
-    std::shared_ptr<WorkerRun> run;
-    {
+    try {
         std::lock_guard lock(ctx.workersMutex);
-        run = ctx.latestWorker;
+        bool unused = false;
+        return ctx.latestRequest != 0 && isRunning(ctx, ctx.latestRequest, unused);
+    } catch (const std::system_error&) {
+        return false;
     }
-    if (run == nullptr) return false;
-    if (isCurrentThread(*run)) return true;
-    std::unique_lock lock(run->mutex);
-    run->ended.wait_for(lock, timeout, [&run] { return run->finished; });
-    return true;
 }
 
 void stopAndJoinWorkers(LibraryContext& ctx) noexcept
 {
-    std::vector<std::shared_ptr<WorkerRun>> workers;
+    std::vector<std::shared_ptr<EvaluationThread>> threads;
     {
         std::lock_guard lock(ctx.workersMutex);
         joiningAll = true;
-        workers.swap(ctx.unjoinedWorkers);
+        threads.swap(ctx.evaluationThreads);
+        // A parked thread is told to end; a busy one ends once its request is done.
+        for (const auto& thread : threads) {
+            if (thread->request == 0 && !thread->ended) {
+                sendSignal(*thread, EvaluationThread::kExit);
+            }
+        }
     }
     // Raised after the latch: a request that cleared the flag before it could only have come
-    // while no evaluation ran, and its worker is in the list.
+    // while no evaluation ran, and its thread is in the list.
     ctx.stop.store(1);
-    for (const auto& run : workers) {
-        if (isCurrentThread(*run)) {
-            pthread_detach(run->thread);  // shut-down from inside a callback
+    for (const auto& thread : threads) {
+        if (isCurrentThread(*thread)) {
+            thread->orphan = thread;  // shut-down from inside a callback
+            pthread_detach(thread->handle);
         } else {
-            pthread_join(run->thread, nullptr);
+            pthread_join(thread->handle, nullptr);
         }
     }
     std::lock_guard lock(ctx.workersMutex);
-    ctx.latestWorker.reset();
+    ctx.latestRequest = 0;
     joiningAll = false;
     ctx.stop.store(0);
 }

@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -167,7 +169,7 @@ Reported evaluateAndWait(const char* packName, const char* target)
     callbackStatus.store(-1);
     Reported reported;
     reported.started = qvEvaluateExpression(recordCallback, 0, packName, target);
-    if (reported.started == 0) waitForLatestWorker(context(), kWorkerWait);
+    if (reported.started == 0) waitForLatestRequest(context(), kWorkerWait);
     reported.callbacks = callbacks.load();
     reported.status = callbackStatus.load();
     return reported;
@@ -598,45 +600,149 @@ TEST(AllocationFailure, EveryAllocationOfAnEvaluationReportsStatusOneOnce)
                 std::size(kEvaluationScenarios), static_cast<long long>(totalPoints));
 }
 
-// The allocations of starting a worker are made on the calling thread: when one fails, the export
-// returns 1 with the busy flag down, no worker has started and no callback follows.
+// --- Series on the worker ------------------------------------------------------------------------
+
+constexpr const char* kSeriesText =
+    "series_variable_long=0;"
+    "series_result_long=f(series_variable_long,1/3)+square_function_long(series_variable_long)";
+constexpr double kSeriesValues[] = {1.0 / 7, 2.5, -3.0};
+constexpr std::size_t kSeriesItems = std::size(kSeriesValues);
+
+struct SeriesOutcome {
+    Reported reported;
+    double results[kSeriesItems] = {};
+    std::int32_t statuses[kSeriesItems] = {};
+};
+
+void setupSeries()
+{
+    resetLibrary();
+    setupWorkspace();
+    expectOk(qvAddExpression(0, kEmptyPack, kSeriesText));
+}
+
+SeriesOutcome runSeriesAndWait()
+{
+    SeriesOutcome outcome;
+    callbacks.store(0);
+    callbackStatus.store(-1);
+    outcome.reported.started = qvEvaluateSeries(
+        recordCallback, 0, kEmptyPack, "series_result_long", "series_variable_long",
+        kSeriesValues, kSeriesItems, outcome.results, outcome.statuses);
+    if (outcome.reported.started == 0) waitForLatestRequest(context(), kWorkerWait);
+    outcome.reported.callbacks = callbacks.load();
+    outcome.reported.status = callbackStatus.load();
+    return outcome;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// An item whose allocation fails holds NaN and 1, the others their usual values, and the series
+// reports 0 once: it goes on past a failing item.
+TEST(AllocationFailure, EveryAllocationOfASeriesFailsOnlyItsItem)
+{
+    setupSeries();
+    armAllocationCount(ArmedThreads::kOthers);
+    const SeriesOutcome reference = runSeriesAndWait();
+    const CountdownReport counted = disarmAllocationFailure();
+    ASSERT_EQ(reference.reported.callbacks, 1);
+    ASSERT_EQ(reference.reported.status, 0);
+    for (std::int32_t status : reference.statuses) ASSERT_EQ(status, 0);
+
+    const std::int64_t points = injectAtEveryPoint([&](FailureMode mode, std::int64_t n) {
+        setupSeries();
+        armAllocationFailure(n, mode, ArmedThreads::kOthers);
+        const SeriesOutcome failed = runSeriesAndWait();
+        const CountdownReport seen = disarmAllocationFailure();
+        EXPECT_EQ(failed.reported.started, 0);
+        EXPECT_EQ(failed.reported.callbacks, 1);
+        EXPECT_EQ(failed.reported.status, 0);
+        int failedItems = 0;
+        for (std::size_t i = 0; i < kSeriesItems; ++i) {
+            SCOPED_TRACE(i);
+            if (failed.statuses[i] == 1) {
+                ++failedItems;
+                EXPECT_TRUE(std::isnan(failed.results[i]));
+            } else {
+                EXPECT_EQ(failed.statuses[i], 0);
+                EXPECT_TRUE(sameBits(failed.results[i], reference.results[i]));
+            }
+        }
+        EXPECT_EQ(failedItems != 0, seen.failures != 0);
+        if (seen.failures == 0) return false;
+        const SeriesOutcome again = runSeriesAndWait();
+        EXPECT_EQ(again.reported.status, 0);
+        for (std::size_t i = 0; i < kSeriesItems; ++i) {
+            EXPECT_TRUE(sameBits(again.results[i], reference.results[i])) << i;
+        }
+        return true;
+    });
+    report("series", counted.allocations, points);
+    resetLibrary();
+}
+
+// The allocations of starting an evaluation thread are made on the calling thread: when one fails,
+// the export returns 1 with the busy flag down, no thread has started and no callback follows.
 TEST(AllocationFailure, AFailedWorkerStartReturnsOneWithoutCallback)
 {
     const EvaluationScenario& scenario = kEvaluationScenarios[0];
+    static constexpr double kValues[] = {3.0};
+    static double results[1];
+    static std::int32_t statuses[1];
+    struct Start {
+        const char* name;
+        std::int32_t (*start)(const char* target);
+    };
+    const Start starts[] = {
+        {"evaluation",
+         [](const char* target) {
+             return qvEvaluateExpression(recordCallback, 0, kEmptyPack, target);
+         }},
+        {"series",
+         [](const char* target) {
+             return qvEvaluateSeries(recordCallback, 0, kEmptyPack, target, "first_new_variable",
+                                     kValues, 1, results, statuses);
+         }},
+    };
     LibraryContext& ctx = context();
     std::int64_t points = 0;
-    for (FailureMode mode : kModes) {
-        for (std::int64_t n = 1; n <= kMostAllocations; ++n) {
-            SCOPED_TRACE(iterationTrace(mode, n));
-            setupEvaluation(scenario);
-            // Copies of the latest run, taken before arming: this tells whether a worker started.
-            const std::shared_ptr<WorkerRun> latest = ctx.latestWorker;
-            const std::string before = dumpLibraryWorkspace();
-            callbacks.store(0);
-            armAllocationFailure(n, mode, ArmedThreads::kCaller);
-            const std::int32_t started =
-                qvEvaluateExpression(recordCallback, 0, kEmptyPack, scenario.target);
-            const CountdownReport seen = disarmAllocationFailure();
-            if (seen.failures == 0) {
-                EXPECT_EQ(started, 0);
-                waitForLatestWorker(ctx, kWorkerWait);
-                EXPECT_EQ(callbacks.load(), 1);
-                EXPECT_EQ(callbackStatus.load(), 0);
-                break;
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        for (FailureMode mode : kModes) {
+            for (std::int64_t n = 1; n <= kMostAllocations; ++n) {
+                SCOPED_TRACE(iterationTrace(mode, n));
+                setupEvaluation(scenario);
+                // Without a parked thread the request has to start one.
+                stopAndJoinWorkers(ctx);
+                const std::string before = dumpLibraryWorkspace();
+                callbacks.store(0);
+                statuses[0] = -1;
+                armAllocationFailure(n, mode, ArmedThreads::kCaller);
+                const std::int32_t started = start.start(scenario.target);
+                const CountdownReport seen = disarmAllocationFailure();
+                if (seen.failures == 0) {
+                    EXPECT_EQ(started, 0);
+                    waitForLatestRequest(ctx, kWorkerWait);
+                    EXPECT_EQ(callbacks.load(), 1);
+                    EXPECT_EQ(callbackStatus.load(), 0);
+                    break;
+                }
+                ++points;
+                EXPECT_EQ(started, 1);
+                EXPECT_EQ(ctx.busy.load(), 0);
+                EXPECT_EQ(ctx.latestRequest, 0u);
+                EXPECT_TRUE(ctx.evaluationThreads.empty());
+                EXPECT_EQ(callbacks.load(), 0);
+                EXPECT_EQ(statuses[0], -1);
+                EXPECT_EQ(dumpLibraryWorkspace(), before);
+                const Reported again = evaluateAndWait(kEmptyPack, scenario.target);
+                EXPECT_EQ(again.started, 0);
+                EXPECT_EQ(again.callbacks, 1);
+                EXPECT_EQ(again.status, 0);
             }
-            ++points;
-            EXPECT_EQ(started, 1);
-            EXPECT_EQ(ctx.busy.load(), 0);
-            EXPECT_EQ(ctx.latestWorker, latest);
-            EXPECT_EQ(callbacks.load(), 0);
-            EXPECT_EQ(dumpLibraryWorkspace(), before);
-            const Reported again = evaluateAndWait(kEmptyPack, scenario.target);
-            EXPECT_EQ(again.started, 0);
-            EXPECT_EQ(again.callbacks, 1);
-            EXPECT_EQ(again.status, 0);
         }
     }
-    report("worker start", points / 2, points);
+    report("worker start", points / 4, points);
     resetLibrary();
 }
 
@@ -706,9 +812,9 @@ TEST(AllocationFailure, AWorkerThatCannotBeCreatedReturnsOne)
     const EvaluationScenario& scenario = kEvaluationScenarios[0];
     LibraryContext& ctx = context();
     setupEvaluation(scenario);
-    // The stacks of earlier workers leave the address space once those workers are joined.
+    // The stacks of earlier threads leave the address space once those threads are joined.
     stopAndJoinWorkers(ctx);
-    ASSERT_EQ(ctx.latestWorker, nullptr);
+    ASSERT_TRUE(ctx.evaluationThreads.empty());
     const std::string before = dumpLibraryWorkspace();
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
@@ -721,11 +827,12 @@ TEST(AllocationFailure, AWorkerThatCannotBeCreatedReturnsOne)
     const std::int32_t started =
         qvEvaluateExpression(recordCallback, 0, kEmptyPack, scenario.target);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
-    if (started == 0) waitForLatestWorker(ctx, kWorkerWait);
+    if (started == 0) waitForLatestRequest(ctx, kWorkerWait);
 
     EXPECT_EQ(started, 1);
     EXPECT_EQ(ctx.busy.load(), 0);
-    EXPECT_EQ(ctx.latestWorker, nullptr);
+    EXPECT_EQ(ctx.latestRequest, 0u);
+    EXPECT_TRUE(ctx.evaluationThreads.empty());
     EXPECT_EQ(callbacks.load(), 0);
     EXPECT_EQ(dumpLibraryWorkspace(), before);
     const Reported again = evaluateAndWait(kEmptyPack, scenario.target);

@@ -411,6 +411,63 @@ TEST_F(Evaluation, RequestFromInsideTheCallback)
     EXPECT_EQ(valueOf("P", "n"), 50);
 }
 
+// A callback that requests another evaluation and waits for its result before it returns: the
+// request runs beside the waiting callback instead of behind it.
+TEST_F(Evaluation, CallbackWaitingForItsOwnRequest)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "n=n+1"), 0);
+    static Reports inner;
+    static std::atomic<int32_t> requested{-1};
+    static std::atomic<bool> arrived{false};
+    inner.clear();
+    auto waiting = [](int32_t status) {
+        requested = qvEvaluateExpression([](int32_t s) { inner.record(s); }, 0, "P", "n");
+        arrived = requested == 0 && inner.waitFor(1);
+        reports.record(status);
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        reports.clear();
+        inner.clear();
+        ASSERT_EQ(qvEvaluateExpression(waiting, 0, "P", "n"), 0);
+        ASSERT_TRUE(reports.waitFor(1));
+        EXPECT_EQ(requested, 0);
+        EXPECT_TRUE(arrived);
+        EXPECT_EQ(inner.snapshot(), std::vector<int32_t>{0});
+        qvStopEvaluation();  // waits for the inner request to leave its callback
+        EXPECT_EQ(valueOf("P", "n"), 2 * (round + 1));
+    }
+}
+
+// Requests one after the other are served by one thread that waits between them: a count kept in
+// the callback thread's own storage keeps growing. (A thread started per request would start each
+// count again, whatever its identifier.)
+TEST_F(Evaluation, OneThreadServesSuccessiveRequests)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "n=n+1"), 0);
+    static std::atomic<int> highest{0};
+    highest = 0;
+    auto counting = [](int32_t status) {
+        thread_local int served = 0;
+        ++served;
+        if (served > highest) highest = served;
+        reports.record(status);
+    };
+    const int kRequests = 20;
+    for (int i = 0; i < kRequests; ++i) {
+        // The pause lets the thread leave its callback and park, which is the case this is about.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        reports.clear();
+        ASSERT_EQ(qvEvaluateExpression(counting, 0, "P", "n"), 0);
+        ASSERT_TRUE(reports.waitFor(1));
+    }
+    qvStopEvaluation();  // waits for the last callback to return
+    EXPECT_GE(highest, kRequests / 2);
+    EXPECT_EQ(valueOf("P", "n"), kRequests);
+}
+
 class EvaluationWithFunctions : public Evaluation {
 protected:
     void SetUp() override

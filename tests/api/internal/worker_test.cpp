@@ -1,10 +1,16 @@
-// The evaluation worker: request copies, the order of its checks, and shut-down while it runs.
+// The evaluation worker: request copies, the order of its checks, shut-down while it runs, and the
+// stack a parked thread keeps.
 #include "api/worker.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "api/platform.h"
 #include "workspace/pack.h"
@@ -99,6 +105,66 @@ TEST(Worker, ShutDownWaitsForTheRunningWorker)
     // A new instance has no worker: a stop does nothing.
     qvStopEvaluation();
     EXPECT_EQ(reported, 1);
+}
+
+// The resident pages of `thread`'s stack, leaving out the `kept` bytes at its top.
+int residentStackPages(pthread_t thread, std::size_t kept)
+{
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(thread, &attributes) != 0) return -1;
+    void* low = nullptr;
+    std::size_t size = 0;
+    const int failed = pthread_attr_getstack(&attributes, &low, &size);
+    pthread_attr_destroy(&attributes);
+    if (failed != 0 || size <= kept) return -1;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t length = (size - kept) / page * page;
+    std::vector<unsigned char> resident(length / page);
+    if (mincore(low, length, resident.data()) != 0) return -1;
+    int count = 0;
+    for (unsigned char flags : resident) count += flags & 1;
+    return count;
+}
+
+// A chain of user functions nests deep on the worker's stack; once the thread parks, the pages
+// that deep evaluation touched are given back.
+TEST(Worker, AParkedThreadKeepsOnlyTheTopOfItsStack)
+{
+    const int kChain = 3000;
+    ASSERT_EQ(qvDeclareFunction("link0(x)=x+1"), 0);
+    for (int i = 1; i < kChain; ++i) {
+        std::string declaration = "link" + std::to_string(i);
+        declaration += "(x)=link" + std::to_string(i - 1) + "(x)+1";
+        ASSERT_EQ(qvDeclareFunction(declaration.c_str()), 0);
+    }
+    ASSERT_EQ(qvDeclarePack(0, "deep"), 0);
+    const std::string statement = "r=link" + std::to_string(kChain - 1) + "(0)";
+    ASSERT_EQ(qvAddExpression(0, "deep", statement.c_str()), 0);
+    reported = 0;
+    ASSERT_EQ(qvEvaluateExpression(report, 0, "deep", "r"), 0);
+    while (reported == 0) std::this_thread::yield();
+    EXPECT_EQ(lastStatus, 0);
+
+    LibraryContext& ctx = context();
+    pthread_t thread{};
+    {
+        std::lock_guard lock(ctx.workersMutex);
+        ASSERT_EQ(ctx.evaluationThreads.size(), 1u);
+        thread = ctx.evaluationThreads.front()->handle;
+    }
+    // Megabytes of frames were touched; the thread parks within microseconds of its report. A
+    // sanitizer's runtime may keep a page or two of its own at the stack's low end.
+    const int kFewPages = 16;
+    int resident = -1;
+    for (int tries = 0; tries < 1000; ++tries) {
+        resident = residentStackPages(thread, std::size_t{1} << 20);
+        if (resident >= 0 && resident <= kFewPages) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(resident, 0);
+    EXPECT_LE(resident, kFewPages);
+    EXPECT_EQ(qvDeleteAllPacks(), 0);
+    EXPECT_EQ(qvDeleteAllFunctions(), 0);
 }
 
 }  // namespace
