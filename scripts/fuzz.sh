@@ -6,9 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(statements declarations convert exports language)
+targets=(statements declarations convert exports language differential)
 declare -A dictionaries=([statements]=statements [declarations]=declarations [convert]=convert
-                         [exports]=statements [language]=statements)
+                         [exports]=statements [language]=statements
+                         [differential]=differential)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"

@@ -21,19 +21,6 @@ namespace {
 // 2^-52: a divisor of smaller magnitude counts as zero.
 constexpr double kZeroMagnitude = 2.220446049250313e-16;
 
-// The name the lexer stood on at `start`: letters and underscores, then digits.
-std::string_view nameAt(std::string_view text, std::size_t start) noexcept
-{
-    auto letter = [&](std::size_t i) {
-        return i < text.size() &&
-               (std::isalpha(static_cast<unsigned char>(text[i])) != 0 || text[i] == '_');
-    };
-    std::size_t end = start;
-    while (letter(end)) ++end;
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) ++end;
-    return start < end ? text.substr(start, end - start) : std::string_view();
-}
-
 // Records the first failure of the parse; only a top-level parse carries a report to fill.
 bool record(ParseContext& ctx, ErrorCode code, std::string_view name) noexcept
 {
@@ -70,19 +57,53 @@ bool finish(ParseContext& ctx, double value, double& result) noexcept
     return true;
 }
 
-// A callee's value, or its status when it failed (a failure without a code counts as 1); the
-// callee's name is the name at fault.
-bool finishCall(ParseContext& ctx, const Symbol* callee, bool succeeded, ErrorCode status,
-                double value, double& result) noexcept
+// Writes the value of a rule whose computation gave `code`; `name` is the name at fault when it
+// failed. `value` is taken by reference: it is read only after the computation in the same call
+// has written it.
+bool settle(ParseContext& ctx, ErrorCode code, const double& value, double& result,
+            std::string_view name = {}) noexcept
 {
-    std::string_view name = callee != nullptr ? std::string_view(callee->name) : std::string_view();
-    if (!succeeded || status != ErrorCode::kOk) {
-        return fail(ctx, status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory, name);
-    }
-    ErrorCode code = checkFinite(value);
     if (code != ErrorCode::kOk) return fail(ctx, code, name);
     result = value;
     return true;
+}
+
+// Hands the reduction to the sink of a recording parse; the rule's value is then a placeholder.
+bool recordReduction(ParseContext& ctx, Reduction rule, double& result,
+                     const Symbol* symbol = nullptr, double literal = 0.0,
+                     std::size_t count = 0) noexcept
+{
+    result = 0.0;
+    return ctx.sink->reduce(ctx, rule, const_cast<Symbol*>(symbol), literal, count);
+}
+
+// A callee's value, or its status when it failed (a failure without a code counts as 1).
+ErrorCode callResult(bool succeeded, ErrorCode status, double value, double& result) noexcept
+{
+    if (!succeeded || status != ErrorCode::kOk) {
+        return status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory;
+    }
+    result = value;
+    return checkFinite(value);
+}
+
+template <class Call>
+ErrorCode guardedCall(double& result, Call&& call) noexcept
+{
+    ErrorCode status = ErrorCode::kOk;
+    double value = 0.0;
+    bool succeeded = false;
+    try {
+        succeeded = call(value, status);
+    } catch (const std::bad_alloc&) {
+        status = ErrorCode::kOutOfMemory;
+    }
+    return callResult(succeeded, status, value, result);
+}
+
+std::span<const double> spanOf(std::initializer_list<double> values) noexcept
+{
+    return {values.begin(), values.size()};
 }
 
 bool isWhole(double x) noexcept
@@ -91,25 +112,44 @@ bool isWhole(double x) noexcept
 }
 
 template <class Fn>
-Fn entryOf(const Symbol* symbol) noexcept
+Fn entryOf(const Symbol& symbol) noexcept
 {
-    const Fn* entry = std::get_if<Fn>(&symbol->value);
+    const Fn* entry = std::get_if<Fn>(&symbol.value);
     return entry != nullptr ? *entry : nullptr;
 }
 
 // A built-in's value; a symbol without an implementation is not callable.
 template <class Fn, class... Args>
-bool applyBuiltIn(ParseContext& ctx, const Symbol* symbol, double& result, Args... args) noexcept
+ErrorCode applyBuiltIn(const Symbol& symbol, double& result, Args... args) noexcept
 {
-    if (ctx.checking) return skipCall(result);
     Fn entry = entryOf<Fn>(symbol);
-    if (entry == nullptr) return fail(ctx, ErrorCode::kUnknownName, symbol->name);
+    if (entry == nullptr) return ErrorCode::kUnknownName;
     ErrorCode status = ErrorCode::kOk;
     double value = entry(args..., status);
-    return finishCall(ctx, symbol, true, status, value, result);
+    return callResult(true, status, value, result);
 }
 
 }  // namespace
+
+std::string_view nameAt(std::string_view text, std::size_t start) noexcept
+{
+    auto letter = [&](std::size_t i) {
+        return i < text.size() &&
+               (std::isalpha(static_cast<unsigned char>(text[i])) != 0 || text[i] == '_');
+    };
+    std::size_t end = start;
+    while (letter(end)) ++end;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) ++end;
+    return start < end ? text.substr(start, end - start) : std::string_view();
+}
+
+bool lexicalErrorNamesName(ErrorCode status) noexcept
+{
+    return status == ErrorCode::kUnknownName || status == ErrorCode::kNameTooLong ||
+           status == ErrorCode::kFunctionWithoutParenthesis ||
+           status == ErrorCode::kDerivativeWithoutParenthesis ||
+           status == ErrorCode::kIntegralWithoutParenthesis;
+}
 
 ErrorCode syntaxErrorStatus(std::int32_t lookahead) noexcept
 {
@@ -127,10 +167,7 @@ ErrorCode syntaxErrorStatus(std::int32_t lookahead) noexcept
 
 void reportLexicalError(ParseContext& ctx, ErrorCode status) noexcept
 {
-    bool aboutName = status == ErrorCode::kUnknownName || status == ErrorCode::kNameTooLong ||
-                     status == ErrorCode::kFunctionWithoutParenthesis ||
-                     status == ErrorCode::kDerivativeWithoutParenthesis ||
-                     status == ErrorCode::kIntegralWithoutParenthesis;
+    bool aboutName = lexicalErrorNamesName(status);
     (void)record(ctx, status, aboutName ? nameAt(ctx.text, ctx.tokenStart) : std::string_view());
 }
 
@@ -144,52 +181,75 @@ void reportStacksExhausted(ParseContext& ctx) noexcept
     (void)record(ctx, ErrorCode::kOutOfMemory, {});
 }
 
-ErrorCode checkFinite(double value) noexcept
+// --- Rule values ---------------------------------------------------------------------------------
+
+ErrorCode quotientValue(double a, double b, double& result) noexcept
 {
-    if (std::isnan(value)) return ErrorCode::kNotANumber;
-    if (std::isinf(value)) return value < 0 ? ErrorCode::kMinusInfinity : ErrorCode::kPlusInfinity;
-    return ErrorCode::kOk;
+    if (std::fabs(b) < kZeroMagnitude) return ErrorCode::kDivisionByZero;
+    result = a / b;
+    return checkFinite(result);
 }
 
-bool number(ParseContext& ctx, double literal, double& result) noexcept
+ErrorCode integerQuotientValue(double a, double b, double& result) noexcept
 {
-    return finish(ctx, literal, result);
+    if (!isWhole(a) || !isWhole(b)) return ErrorCode::kIntegerDivisionNotWhole;
+    if (b == 0.0) return ErrorCode::kDivisionByZero;
+    result = std::floor(a / b);
+    return checkFinite(result);
 }
 
-bool constant(ParseContext& ctx, const Symbol* symbol, double& result) noexcept
+ErrorCode remainderValue(double a, double b, double& result) noexcept
 {
-    const double* value = std::get_if<double>(&symbol->value);
-    return finish(ctx, value != nullptr ? *value : 0.0, result);
+    if (!isWhole(a) || !isWhole(b)) return ErrorCode::kRemainderNotWhole;
+    if (b == 0.0) return ErrorCode::kDivisionByZero;
+    // fmod is exact and keeps the sign of a; truncating (10r ± 5) / 10 gives r back, rounded the
+    // same way for remainders too large for 10r ± 5 to be exact.
+    double r = std::fmod(a, b);
+    double scaled = 10.0 * r;
+    scaled = r >= 0 ? scaled + 5.0 : scaled - 5.0;
+    result = std::trunc(scaled * 0.1);
+    return checkFinite(result);
 }
 
-bool variable(ParseContext& ctx, const Symbol* symbol, double& result) noexcept
+ErrorCode powerValue(double a, double b, double& result) noexcept
 {
-    return constant(ctx, symbol, result);
+    result = std::pow(a, b);
+    return checkFinite(result);
 }
 
-bool assignVariable(ParseContext& ctx, Symbol* symbol, double value, double& result) noexcept
+ErrorCode scaledValue(double a, double b, double& result) noexcept
 {
-    if (ctx.checking) return skipCall(result);
-    symbol->value = value;
-    if (Expression* statement = findExpression(ctx.pack, symbol->name)) statement->value = value;
-    return finish(ctx, value, result);
+    double scale = std::pow(10.0, b);
+    result = a * scale;
+    return checkFinite(result);
 }
 
-bool callBuiltIn(ParseContext& ctx, const Symbol* symbol, double x, double& result) noexcept
+ErrorCode powerOfTenValue(double b, double& result) noexcept
 {
-    return applyBuiltIn<BuiltInFn1>(ctx, symbol, result, x);
+    result = std::pow(10.0, b);
+    return checkFinite(result);
 }
 
-bool callBuiltIn(ParseContext& ctx, const Symbol* symbol, double x, double y,
-                 double& result) noexcept
+ErrorCode factorialValue(double a, double& result) noexcept
 {
-    return applyBuiltIn<BuiltInFn2>(ctx, symbol, result, x, y);
+    ErrorCode status = ErrorCode::kOk;
+    double value = builtinGamma(a + 1.0, status);
+    return callResult(true, status, value, result);
 }
 
-bool callBuiltIn(ParseContext& ctx, const Symbol* symbol, double x, double y, double z,
-                 double& result) noexcept
+ErrorCode builtInValue(const Symbol& symbol, double x, double& result) noexcept
 {
-    return applyBuiltIn<BuiltInFn3>(ctx, symbol, result, x, y, z);
+    return applyBuiltIn<BuiltInFn1>(symbol, result, x);
+}
+
+ErrorCode builtInValue(const Symbol& symbol, double x, double y, double& result) noexcept
+{
+    return applyBuiltIn<BuiltInFn2>(symbol, result, x, y);
+}
+
+ErrorCode builtInValue(const Symbol& symbol, double x, double y, double z, double& result) noexcept
+{
+    return applyBuiltIn<BuiltInFn3>(symbol, result, x, y, z);
 }
 
 std::int32_t saturatingTruncation(double n) noexcept
@@ -202,132 +262,219 @@ std::int32_t saturatingTruncation(double n) noexcept
     return static_cast<std::int32_t>(n);
 }
 
+ErrorCode builtInRealIntValue(const Symbol& symbol, double x, double n, double& result) noexcept
+{
+    return applyBuiltIn<BuiltInFnRealInt>(symbol, result, x, saturatingTruncation(n));
+}
+
+ErrorCode derivativeValue(FunctionPacks& functionPacks, const Symbol& symbol,
+                          std::span<const double> at, double& result) noexcept
+{
+    return guardedCall(result, [&](double& value, ErrorCode& status) {
+        return differentiate(functionPacks, symbol, at, value, status);
+    });
+}
+
+ErrorCode integralValue(FunctionPacks& functionPacks, const Symbol& symbol, double lower,
+                        double upper, double& result) noexcept
+{
+    return guardedCall(result, [&](double& value, ErrorCode& status) {
+        return integrate(functionPacks, symbol, lower, upper, value, status);
+    });
+}
+
+// --- Rule actions --------------------------------------------------------------------------------
+// A recording parse hands every reduction to its sink; a check computes nothing and calls nothing.
+
+bool number(ParseContext& ctx, double literal, double& result) noexcept
+{
+    if (ctx.sink != nullptr)
+        return recordReduction(ctx, Reduction::kNumber, result, nullptr, literal);
+    return finish(ctx, literal, result);
+}
+
+bool constant(ParseContext& ctx, const Symbol* symbol, double& result) noexcept
+{
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kConstant, result, symbol);
+    double value = 0.0;
+    return settle(ctx, symbolValue(*symbol, value), value, result);
+}
+
+bool variable(ParseContext& ctx, const Symbol* symbol, double& result) noexcept
+{
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kVariable, result, symbol);
+    double value = 0.0;
+    return settle(ctx, symbolValue(*symbol, value), value, result);
+}
+
+bool assignVariable(ParseContext& ctx, Symbol* symbol, double value, double& result) noexcept
+{
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kAssign, result, symbol);
+    if (ctx.checking) return skipCall(result);
+    symbol->value = value;
+    if (Expression* statement = findExpression(ctx.pack, symbol->name)) statement->value = value;
+    return finish(ctx, value, result);
+}
+
+bool callBuiltIn(ParseContext& ctx, const Symbol* symbol, double x, double& result) noexcept
+{
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kBuiltIn1, result, symbol);
+    if (ctx.checking) return skipCall(result);
+    double value = 0.0;
+    return settle(ctx, builtInValue(*symbol, x, value), value, result, symbol->name);
+}
+
+bool callBuiltIn(ParseContext& ctx, const Symbol* symbol, double x, double y,
+                 double& result) noexcept
+{
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kBuiltIn2, result, symbol);
+    if (ctx.checking) return skipCall(result);
+    double value = 0.0;
+    return settle(ctx, builtInValue(*symbol, x, y, value), value, result, symbol->name);
+}
+
+bool callBuiltIn(ParseContext& ctx, const Symbol* symbol, double x, double y, double z,
+                 double& result) noexcept
+{
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kBuiltIn3, result, symbol);
+    if (ctx.checking) return skipCall(result);
+    double value = 0.0;
+    return settle(ctx, builtInValue(*symbol, x, y, z, value), value, result, symbol->name);
+}
+
 bool callBuiltInRealInt(ParseContext& ctx, const Symbol* symbol, double x, double n,
                         double& result) noexcept
 {
-    return applyBuiltIn<BuiltInFnRealInt>(ctx, symbol, result, x, saturatingTruncation(n));
+    if (ctx.sink != nullptr)
+        return recordReduction(ctx, Reduction::kBuiltInRealInt, result, symbol);
+    if (ctx.checking) return skipCall(result);
+    double value = 0.0;
+    return settle(ctx, builtInRealIntValue(*symbol, x, n, value), value, result, symbol->name);
 }
 
 bool callUser(ParseContext& ctx, const Symbol* symbol, std::initializer_list<double> arguments,
               double& result) noexcept
 {
-    if (ctx.checking) return skipCall(result);
-    ErrorCode status = ErrorCode::kOk;
-    double value = 0.0;
-    bool succeeded = false;
-    try {
-        succeeded = callUserFunction(ctx.functionPacks, symbol->name,
-                                     std::span<const double>(arguments.begin(), arguments.size()),
-                                     value, status);
-    } catch (const std::bad_alloc&) {
-        status = ErrorCode::kOutOfMemory;
+    if (ctx.sink != nullptr) {
+        return recordReduction(ctx, Reduction::kUserFunction, result, symbol, 0.0,
+                               arguments.size());
     }
-    return finishCall(ctx, symbol, succeeded, status, value, result);
+    if (ctx.checking) return skipCall(result);
+    double value = 0.0;
+    ErrorCode code = userFunctionValue(ctx.functionPacks, *symbol, spanOf(arguments), value);
+    return settle(ctx, code, value, result, symbol->name);
 }
 
 bool derivative(ParseContext& ctx, const Symbol* symbol, std::initializer_list<double> at,
                 double& result) noexcept
 {
-    if (ctx.checking) return skipCall(result);
-    ErrorCode status = ErrorCode::kOk;
-    double value = 0.0;
-    bool succeeded = false;
-    try {
-        succeeded = differentiate(ctx.functionPacks, *symbol,
-                                  std::span<const double>(at.begin(), at.size()), value, status);
-    } catch (const std::bad_alloc&) {
-        status = ErrorCode::kOutOfMemory;
+    if (ctx.sink != nullptr) {
+        return recordReduction(ctx, Reduction::kDerivative, result, symbol, 0.0, at.size());
     }
-    return finishCall(ctx, symbol, succeeded, status, value, result);
+    if (ctx.checking) return skipCall(result);
+    double value = 0.0;
+    ErrorCode code = derivativeValue(ctx.functionPacks, *symbol, spanOf(at), value);
+    return settle(ctx, code, value, result, symbol->name);
 }
 
 bool integral(ParseContext& ctx, const Symbol* symbol, double lower, double upper,
               double& result) noexcept
 {
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kIntegral, result, symbol);
     if (ctx.checking) return skipCall(result);
-    ErrorCode status = ErrorCode::kOk;
     double value = 0.0;
-    bool succeeded = false;
-    try {
-        succeeded = integrate(ctx.functionPacks, *symbol, lower, upper, value, status);
-    } catch (const std::bad_alloc&) {
-        status = ErrorCode::kOutOfMemory;
-    }
-    return finishCall(ctx, symbol, succeeded, status, value, result);
+    ErrorCode code = integralValue(ctx.functionPacks, *symbol, lower, upper, value);
+    return settle(ctx, code, value, result, symbol->name);
 }
 
 bool add(ParseContext& ctx, double a, double b, double& result) noexcept
 {
-    return finish(ctx, a + b, result);
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kAdd, result);
+    double value = 0.0;
+    return settle(ctx, sumValue(a, b, value), value, result);
 }
 
 bool subtract(ParseContext& ctx, double a, double b, double& result) noexcept
 {
-    return finish(ctx, a - b, result);
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kSubtract, result);
+    double value = 0.0;
+    return settle(ctx, differenceValue(a, b, value), value, result);
 }
 
 bool multiply(ParseContext& ctx, double a, double b, double& result) noexcept
 {
-    return finish(ctx, a * b, result);
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kMultiply, result);
+    double value = 0.0;
+    return settle(ctx, productValue(a, b, value), value, result);
 }
 
 bool divide(ParseContext& ctx, double a, double b, double& result) noexcept
 {
-    if (std::fabs(b) < kZeroMagnitude) return fail(ctx, ErrorCode::kDivisionByZero);
-    return finish(ctx, a / b, result);
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kDivide, result);
+    double value = 0.0;
+    return settle(ctx, quotientValue(a, b, value), value, result);
 }
 
 bool integerDivide(ParseContext& ctx, double a, double b, double& result) noexcept
 {
-    if (!isWhole(a) || !isWhole(b)) return fail(ctx, ErrorCode::kIntegerDivisionNotWhole);
-    if (b == 0.0) return fail(ctx, ErrorCode::kDivisionByZero);
-    return finish(ctx, std::floor(a / b), result);
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kIntegerDivide, result);
+    double value = 0.0;
+    return settle(ctx, integerQuotientValue(a, b, value), value, result);
 }
 
 bool remainder(ParseContext& ctx, double a, double b, double& result) noexcept
 {
-    if (!isWhole(a) || !isWhole(b)) return fail(ctx, ErrorCode::kRemainderNotWhole);
-    if (b == 0.0) return fail(ctx, ErrorCode::kDivisionByZero);
-    // fmod is exact and keeps the sign of a; truncating (10r ± 5) / 10 gives r back, rounded the
-    // same way for remainders too large for 10r ± 5 to be exact.
-    double r = std::fmod(a, b);
-    double scaled = 10.0 * r;
-    scaled = r >= 0 ? scaled + 5.0 : scaled - 5.0;
-    return finish(ctx, std::trunc(scaled * 0.1), result);
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kRemainder, result);
+    double value = 0.0;
+    return settle(ctx, remainderValue(a, b, value), value, result);
 }
 
 bool negate(ParseContext& ctx, double a, double& result) noexcept
 {
-    return finish(ctx, -a, result);
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kNegate, result);
+    double value = 0.0;
+    return settle(ctx, negationValue(a, value), value, result);
 }
 
 bool power(ParseContext& ctx, double a, double b, double& result) noexcept
 {
-    return finish(ctx, std::pow(a, b), result);
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kPower, result);
+    double value = 0.0;
+    return settle(ctx, powerValue(a, b, value), value, result);
 }
 
 bool group(ParseContext& ctx, double a, double& result) noexcept
 {
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kGroup, result);
     return finish(ctx, a, result);
 }
 
 bool scaleByPowerOfTen(ParseContext& ctx, double a, double b, double& result) noexcept
 {
-    double scale = std::pow(10.0, b);
-    return finish(ctx, a * scale, result);
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kScale, result);
+    double value = 0.0;
+    return settle(ctx, scaledValue(a, b, value), value, result);
 }
 
 bool powerOfTen(ParseContext& ctx, double b, double& result) noexcept
 {
-    return finish(ctx, std::pow(10.0, b), result);
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kPowerOfTen, result);
+    double value = 0.0;
+    return settle(ctx, powerOfTenValue(b, value), value, result);
 }
 
 bool factorial(ParseContext& ctx, double a, double& result) noexcept
 {
+    if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kFactorial, result);
     if (ctx.checking) return skipCall(result);
-    ErrorCode status = ErrorCode::kOk;
-    double value = builtinGamma(a + 1.0, status);
-    return finishCall(ctx, nullptr, true, status, value, result);
+    double value = 0.0;
+    return settle(ctx, factorialValue(a, value), value, result);
+}
+
+bool dropValue(ParseContext& ctx) noexcept
+{
+    double unused = 0.0;
+    return ctx.sink == nullptr || recordReduction(ctx, Reduction::kDropValue, unused);
 }
 
 }  // namespace zuzizi

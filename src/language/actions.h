@@ -1,17 +1,67 @@
 // Evaluation actions of the grammar: each rule's value, computed when the rule is reduced.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
+#include <variant>
 
 #include "api/error_code.h"
+#include "language/driver.h"
 #include "language/failure_report.h"
 #include "language/lexer.h"
 #include "language/symbol_table.h"
 #include "workspace/pack.h"
 
 namespace zuzizi {
+
+struct ParseContext;
+
+// The rules whose reduction computes or drops a value, in the grammar's order.
+enum class Reduction : std::uint8_t {
+    kNumber,
+    kConstant,
+    kUserFunction,
+    kVariable,
+    kAssign,
+    kBuiltIn1,
+    kDerivative,
+    kIntegral,
+    kBuiltIn2,
+    kBuiltInRealInt,
+    kBuiltIn3,
+    kAdd,
+    kSubtract,
+    kMultiply,
+    kDivide,
+    kIntegerDivide,
+    kRemainder,
+    kNegate,
+    kPower,
+    kGroup,
+    kScale,
+    kPowerOfTen,
+    kFactorial,
+    kDropValue,  // the end of a statement: its value is not used
+};
+
+// Takes the place of evaluation in a parse that records what it would compute: it supplies the
+// tokens and receives every reduction, in the order the evaluating parse performs them.
+class ReductionSink {
+public:
+    // The next token, as readToken gives it.
+    virtual int readToken(ParseContext& ctx, TokenValue& value) noexcept = 0;
+    // Records one reduction: `symbol` for a name's rule, `literal` for a number, `count` the
+    // number of arguments of a call. False, with ctx.status set, ends the parse.
+    virtual bool reduce(ParseContext& ctx, Reduction rule, Symbol* symbol, double literal,
+                        std::size_t count) noexcept = 0;
+
+protected:
+    ~ReductionSink() = default;
+};
 
 // All the state of one parse: nested parses (user functions, integrals) each have their own.
 struct ParseContext {
@@ -25,6 +75,7 @@ struct ParseContext {
     std::size_t tokenStart = 0;        // where the lexer stood before the last token it read
     FailureReport* failure = nullptr;  // receives the first failure, when set
     bool checking = false;             // a check: actions compute nothing and never fail
+    ReductionSink* sink = nullptr;     // when set, reductions are recorded instead of computed
 };
 
 // Token code readToken gives when the lexer fails: the parser's error token, which ends the parse
@@ -37,7 +88,7 @@ void reportLexicalError(ParseContext& ctx, ErrorCode status) noexcept;
 // The parser's token source: the lexer's tokens, then one line feed after the text, then 0 (end).
 // On a lexer failure records its status and returns kLexicalError. Inline: the parser calls it for
 // every token.
-[[nodiscard]] inline int readToken(ParseContext& ctx, TokenValue& value) noexcept
+[[nodiscard]] inline int lexToken(ParseContext& ctx, TokenValue& value) noexcept
 {
     ErrorCode status = ErrorCode::kOk;
     ctx.tokenStart = ctx.lexer.position;
@@ -55,6 +106,17 @@ void reportLexicalError(ParseContext& ctx, ErrorCode status) noexcept;
     return code;
 }
 
+// The parser's token source: lexToken, or the sink's tokens when one is set.
+[[nodiscard]] inline int readToken(ParseContext& ctx, TokenValue& value) noexcept
+{
+    return ctx.sink != nullptr ? ctx.sink->readToken(ctx, value) : lexToken(ctx, value);
+}
+
+// Whether a lexer failure's report names the name the lexer stood on.
+[[nodiscard]] bool lexicalErrorNamesName(ErrorCode status) noexcept;
+// The name the lexer stood on at `start`: letters and underscores, then digits.
+[[nodiscard]] std::string_view nameAt(std::string_view text, std::size_t start) noexcept;
+
 // The status of a syntax error found at `lookahead`: "$" 1545, "'" 1306, "," 1321, otherwise 1038.
 [[nodiscard]] ErrorCode syntaxErrorStatus(std::int32_t lookahead) noexcept;
 
@@ -64,7 +126,86 @@ void reportSyntaxError(ParseContext& ctx) noexcept;
 void reportStacksExhausted(ParseContext& ctx) noexcept;
 
 // kMinusInfinity, kPlusInfinity, kNotANumber, or kOk for a finite value.
-[[nodiscard]] ErrorCode checkFinite(double value) noexcept;
+[[nodiscard]] inline ErrorCode checkFinite(double value) noexcept
+{
+    if (std::isnan(value)) return ErrorCode::kNotANumber;
+    if (std::isinf(value)) return value < 0 ? ErrorCode::kMinusInfinity : ErrorCode::kPlusInfinity;
+    return ErrorCode::kOk;
+}
+
+// --- Rule values ---------------------------------------------------------------------------------
+// The arithmetic of the rules, shared by the evaluating parse and the program runner: each writes
+// the rule's value to `result` and returns checkFinite of it, or the rule's own failure code.
+
+[[nodiscard]] inline ErrorCode sumValue(double a, double b, double& result) noexcept
+{
+    result = a + b;
+    return checkFinite(result);
+}
+[[nodiscard]] inline ErrorCode differenceValue(double a, double b, double& result) noexcept
+{
+    result = a - b;
+    return checkFinite(result);
+}
+[[nodiscard]] inline ErrorCode productValue(double a, double b, double& result) noexcept
+{
+    result = a * b;
+    return checkFinite(result);
+}
+[[nodiscard]] inline ErrorCode negationValue(double a, double& result) noexcept
+{
+    result = -a;
+    return checkFinite(result);
+}
+// kDivisionByZero when |b| is below 2^-52.
+[[nodiscard]] ErrorCode quotientValue(double a, double b, double& result) noexcept;
+// floor(a / b) of whole numbers: kIntegerDivisionNotWhole, then kDivisionByZero for b = 0.
+[[nodiscard]] ErrorCode integerQuotientValue(double a, double b, double& result) noexcept;
+// fmod of whole numbers, with the sign of a: kRemainderNotWhole, then kDivisionByZero for b = 0.
+[[nodiscard]] ErrorCode remainderValue(double a, double b, double& result) noexcept;
+[[nodiscard]] ErrorCode powerValue(double a, double b, double& result) noexcept;
+// a × 10^b, the power computed first.
+[[nodiscard]] ErrorCode scaledValue(double a, double b, double& result) noexcept;
+[[nodiscard]] ErrorCode powerOfTenValue(double b, double& result) noexcept;
+// gamma(a + 1), with the gamma function's own codes.
+[[nodiscard]] ErrorCode factorialValue(double a, double& result) noexcept;
+// The value of a built-in held in `symbol`; a symbol without an implementation gives kUnknownName.
+[[nodiscard]] ErrorCode builtInValue(const Symbol& symbol, double x, double& result) noexcept;
+[[nodiscard]] ErrorCode builtInValue(const Symbol& symbol, double x, double y,
+                                     double& result) noexcept;
+[[nodiscard]] ErrorCode builtInValue(const Symbol& symbol, double x, double y, double z,
+                                     double& result) noexcept;
+[[nodiscard]] ErrorCode builtInRealIntValue(const Symbol& symbol, double x, double n,
+                                            double& result) noexcept;
+// A user function or constant at 0 to 3 arguments. Inline: nested calls of user functions then
+// take one frame fewer per level.
+[[nodiscard]] inline ErrorCode userFunctionValue(FunctionPacks& functionPacks, const Symbol& symbol,
+                                                 std::span<const double> arguments,
+                                                 double& result) noexcept
+{
+    ErrorCode status = ErrorCode::kOk;
+    double value = 0.0;
+    if (!callUserFunction(functionPacks, symbol.name, arguments, value, status) ||
+        status != ErrorCode::kOk) {
+        return status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory;
+    }
+    result = value;
+    return checkFinite(value);
+}
+// The derivative at one point, or the mixed second derivative at two; the integral.
+[[nodiscard]] ErrorCode derivativeValue(FunctionPacks& functionPacks, const Symbol& symbol,
+                                        std::span<const double> at, double& result) noexcept;
+[[nodiscard]] ErrorCode integralValue(FunctionPacks& functionPacks, const Symbol& symbol,
+                                      double lower, double upper, double& result) noexcept;
+// The value of a variable or constant symbol (0 when it holds no number), checked.
+[[nodiscard]] inline ErrorCode symbolValue(const Symbol& symbol, double& result) noexcept
+{
+    const double* value = std::get_if<double>(&symbol.value);
+    result = value != nullptr ? *value : 0.0;
+    return checkFinite(result);
+}
+
+// --- Rule actions --------------------------------------------------------------------------------
 
 // Every helper below writes the rule's value to `result` and returns true, or records the first
 // failure in ctx.status and returns false. Each value passes checkFinite before it is written.
@@ -114,5 +255,7 @@ void reportStacksExhausted(ParseContext& ctx) noexcept;
 [[nodiscard]] bool powerOfTen(ParseContext& ctx, double b, double& result) noexcept;
 // gamma(a + 1), with the gamma function's own codes.
 [[nodiscard]] bool factorial(ParseContext& ctx, double a, double& result) noexcept;
+// The end of a statement `exp;`: nothing to compute.
+[[nodiscard]] bool dropValue(ParseContext& ctx) noexcept;
 
 }  // namespace zuzizi

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <new>
 
+#include "evaluation/compiler.h"
+#include "evaluation/program.h"
 #include "language/parser.h"
 #include "workspace/dependency_check.h"
 #include "workspace/number_text.h"
@@ -69,7 +71,7 @@ bool writeArguments(Pack& function, std::span<const double> arguments, ErrorCode
             return false;
         }
         NumberBuffer buffer;
-        if (!setExpressionText(*parameter, formatNumber(argument, buffer), status)) return false;
+        if (!setExpressionText(*parameter, formatArgument(argument, buffer), status)) return false;
     }
     return true;
 }
@@ -79,6 +81,13 @@ bool evaluateLocated(Pack& pack, FunctionPacks& functionPacks, std::string_view 
                      FailureLocation* where, ErrorCode& status) noexcept
 {
     try {
+        if (!referenceEvaluationSelected()) {
+            if (where == nullptr) return evaluateCompiled(pack, functionPacks, target, nullptr, status);
+            FailureReport report;
+            if (evaluateCompiled(pack, functionPacks, target, &report, status)) return true;
+            locateFailure(pack, target, report, *where);
+            return false;
+        }
         std::string text;
         if (!buildStatementText(pack, target, text, status)) return false;
         if (where == nullptr) return parseAndEvaluate(functionPacks, pack, text, status);

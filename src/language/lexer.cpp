@@ -152,6 +152,7 @@ Symbol* resolveName(std::string_view text, std::string_view name, std::size_t en
         // The name the pack does not see becomes its variable again, in place.
         hole->kind = TokenKind::VAR;
         hole->value = 0.0;
+        scope.variables.markChanged();
         return hole;
     }
     Symbol* created = scope.variables.insert(name, TokenKind::VAR, 0.0, status);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "api/error_code.h"
+#include "language/actions.h"
 #include "language/failure_report.h"
 #include "workspace/pack.h"
 
@@ -29,5 +30,9 @@ namespace zuzizi {
 // lexer or syntax-error code, kOutOfMemory when the stacks cannot grow, or kOk.
 [[nodiscard]] bool parseOnly(FunctionPacks& functionPacks, Pack& pack, std::string_view text,
                              ErrorCode& status) noexcept;
+
+// Runs the grammar over `ctx.text` with the state in `ctx`: parseAndEvaluate with a context made
+// by the caller, which may carry a sink that records the reductions instead of computing them.
+[[nodiscard]] bool parseStatements(ParseContext& ctx, ErrorCode& status) noexcept;
 
 }  // namespace zuzizi

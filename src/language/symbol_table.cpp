@@ -1,11 +1,41 @@
 // Symbol tables: insertion-ordered list of symbols with a hashed name index.
 #include "language/symbol_table.h"
 
+#include <atomic>
 #include <new>
+#include <utility>
 
 #include "api/context.h"
 
 namespace zuzizi {
+
+std::uint64_t SymbolTable::nextVersion() noexcept
+{
+    // Tables change on the host thread and on the evaluation worker.
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+SymbolTable::SymbolTable(SymbolTable&& other) noexcept
+    : version_(nextVersion()),
+      lengths_(other.lengths_),
+      symbols_(std::move(other.symbols_)),
+      index_(std::move(other.index_))
+{
+    other.clear();
+}
+
+SymbolTable& SymbolTable::operator=(SymbolTable&& other) noexcept
+{
+    if (&other != this) {
+        lengths_ = other.lengths_;
+        symbols_ = std::move(other.symbols_);
+        index_ = std::move(other.index_);
+        other.clear();
+        version_ = nextVersion();
+    }
+    return *this;
+}
 
 Symbol* SymbolTable::find(std::string_view name) const noexcept
 {
@@ -43,6 +73,7 @@ Symbol* SymbolTable::insert(std::string_view name, TokenKind kind, SymbolValue v
         status = ErrorCode::kOutOfMemory;
         return nullptr;
     }
+    version_ = nextVersion();
     status = ErrorCode::kOk;
     return &*last;
 }
@@ -57,6 +88,7 @@ bool SymbolTable::remove(std::string_view name, ErrorCode& status) noexcept
     auto node = found->second;
     index_.erase(found);
     symbols_.erase(node);
+    version_ = nextVersion();
     status = ErrorCode::kOk;
     return true;
 }
@@ -66,6 +98,7 @@ void SymbolTable::clear() noexcept
     index_.clear();
     symbols_.clear();
     lengths_ = 0;
+    version_ = nextVersion();
 }
 
 bool SymbolTable::copyFrom(const SymbolTable& source, ErrorCode& status) noexcept

@@ -71,11 +71,11 @@ struct NameHash {
 // symbols stay valid until they are removed.
 class SymbolTable {
 public:
-    SymbolTable() = default;
+    SymbolTable() noexcept : version_(nextVersion()) {}
     SymbolTable(const SymbolTable&) = delete;
     SymbolTable& operator=(const SymbolTable&) = delete;
-    SymbolTable(SymbolTable&&) noexcept = default;
-    SymbolTable& operator=(SymbolTable&&) noexcept = default;
+    SymbolTable(SymbolTable&& other) noexcept;
+    SymbolTable& operator=(SymbolTable&& other) noexcept;
 
     // The symbol named `name`, or nullptr; no status.
     [[nodiscard]] Symbol* find(std::string_view name) const noexcept;
@@ -96,6 +96,12 @@ public:
     // Makes this table a copy of `source`, in source order. On kOutOfMemory the table is left empty.
     [[nodiscard]] bool copyFrom(const SymbolTable& source, ErrorCode& status) noexcept;
 
+    // Changes with every symbol inserted or removed, with every move and with markChanged, never to
+    // a value any table had before: what was resolved in a table is still valid while it stays.
+    [[nodiscard]] std::uint64_t version() const noexcept { return version_; }
+    // A symbol of this table changed its kind in place: what was resolved in it may have changed.
+    void markChanged() noexcept { version_ = nextVersion(); }
+
     [[nodiscard]] std::size_t size() const noexcept { return symbols_.size(); }
     [[nodiscard]] bool empty() const noexcept { return symbols_.empty(); }
     auto begin() const noexcept { return symbols_.begin(); }
@@ -110,6 +116,9 @@ private:
         return std::uint64_t{1} << (length < 63 ? length : 63);
     }
 
+    static std::uint64_t nextVersion() noexcept;
+
+    std::uint64_t version_;
     std::uint64_t lengths_ = 0;
     // The keys view the names held by the list nodes, which never move.
     mutable std::list<Symbol> symbols_;

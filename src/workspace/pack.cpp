@@ -212,6 +212,7 @@ void FunctionPacks::dropVariable(Pack& pack, Symbol& symbol) const noexcept
     if (const Pack* function = find(0, symbol.name)) {
         symbol.kind = TokenKind::HIDDEN;
         symbol.value = function->serial;
+        pack.symbols.markChanged();
         return;
     }
     ErrorCode ignored = ErrorCode::kOk;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@
 #include "workspace/statement_index.h"
 
 namespace zuzizi {
+
+// The programs compiled from a pack's statements (evaluation/program.h); opaque here.
+class ProgramCache;
 
 enum class PackKind : std::int32_t {
     kHost = 0,      // declared by the host, or a scratch pack
@@ -109,6 +113,8 @@ struct Pack {
     std::vector<Mention> mentions;
     std::vector<MentionedName> mentionedNames;
     mutable std::uint64_t visitMark = 0;
+    // Filled by evaluation; each program checks that the pack still reads as it was compiled.
+    std::shared_ptr<ProgramCache> programs;
 };
 
 // A list of packs in declaration order, with hashed indexes of the named packs by name and of the

@@ -398,6 +398,7 @@ bool setInitialValue(Workspace& workspace, std::int32_t packHandle, std::string_
                            if (symbol == nullptr && hole != nullptr) {
                                symbol = hole;
                                symbol->kind = TokenKind::VAR;
+                               pack.symbols.markChanged();
                            } else if (symbol == nullptr) {
                                symbol = pack.symbols.insert(name, TokenKind::VAR, value, status);
                                if (symbol == nullptr) return false;

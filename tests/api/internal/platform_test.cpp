@@ -59,7 +59,7 @@ TEST(Platform, ShutDownReleasesEverythingAndStartUpBuildsAnew)
     LibraryContext& ctx = context();
     ctx.workspace->packs.push_back(Pack{});
     Pack function;
-    function.name = "f";
+    function.name.push_back('f');
     function.isNamed = true;
     ctx.workspace->functionPacks.push_back(std::move(function));
     shutDown();

@@ -1,0 +1,480 @@
+// Differential fuzzing of evaluation: two workspaces receive the same steps, one evaluating
+// through compiled programs, the other through the evaluating parse, and must stay identical.
+//
+// Input: a sequence of steps chosen by its bytes: statements added, replaced, given a number or
+// an initial value, deleted; packs copied, merged and inserted; user functions and constants
+// declared, given a new body or value, deleted; settings changed; evaluations up to a statement.
+// Expressions are generated from the bytes over every operator, built-ins of every kind, user
+// functions, derivatives, integrals, inner assignments and stray characters. After every step
+// both statuses, every statement's text and value (bit pattern), every symbol table (names,
+// kinds and values, in order), the listings of functions and constants and the place of a
+// failure (statement, offset, name at fault) must agree.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "evaluation/program.h"
+#include "fuzz_support.h"
+#include "language/driver.h"
+#include "workspace/pack_transfer.h"
+#include "workspace/statements.h"
+
+namespace zuzizi::fuzz {
+namespace {
+
+constexpr std::int32_t kPackHandles[] = {1, 2, 3};
+const char* const kNames[] = {"a", "b", "c", "x", "y", "w", "z2", "q_", "u"};
+const char* const kNumbers[] = {"0",    "1",  "2",     "0.5", "3.25", "10",  "1E3",
+                                "2E-3", "E2", "1E400", "7",   ".5",   "1.5", "100000",
+                                "0.1",  "65", "1E15",  "4.5", "3",    "1E-5"};
+const char* const kFunctions1[] = {"sin",   "cos", "exp",  "ln",  "sqrt",  "abs",
+                                   "gamma", "int", "frac", "sgn", "atanh", "Si"};
+const char* const kFunctions2[] = {"atan2", "max", "min", "mod", "log", "beta", "nthroot"};
+const char* const kFunctionsRealInt[] = {"besselj", "round", "En"};
+const char* const kFunctions3[] = {"betai"};
+const char* const kOperators[] = {"+", "-", "*", "/", "\\", "%", "^", "E"};
+const char kStray[] = "+-*/()=,;'$!E.";
+const char* const kUserNames[] = {"f", "g", "h", "k", "u"};
+
+// The rand built-in draws from the clock; here both sides draw the same sequence.
+std::uint64_t randState = 0;
+
+double repeatableRand(double a, double b, ErrorCode& status)
+{
+    if (b <= a) return builtinFailure(ErrorCode::kRandBoundsInverted, status);
+    randState = randState * 6364136223846793005u + 1442695040888963407u;
+    double u = static_cast<double>(randState >> 11) * 0x1p-53;
+    return builtinResult(a + u * (b - a), status);
+}
+
+class Generator {
+public:
+    explicit Generator(FuzzedDataProvider& data) : data_(data) {}
+
+    template <class T, std::size_t N>
+    const T& pick(const T (&items)[N])
+    {
+        return items[data_.ConsumeIntegralInRange<std::size_t>(0, N - 1)];
+    }
+
+    std::string expression(int depth)
+    {
+        if (depth >= 4 || data_.remaining_bytes() == 0) return leaf();
+        switch (data_.ConsumeIntegralInRange(0, 19)) {
+            case 0:
+            case 1:
+            case 2:
+                return leaf();
+            case 3:
+                return "-" + expression(depth + 1);
+            case 4:
+                return "(" + expression(depth + 1) + ")";
+            case 5:
+                return expression(depth + 1) + "!";
+            case 6:
+            case 7:
+            case 8:
+                return expression(depth + 1) + pick(kOperators) + expression(depth + 1);
+            case 9:
+                return std::string(pick(kFunctions1)) + "(" + expression(depth + 1) + ")";
+            case 10:
+                return std::string(pick(kFunctions2)) + "(" + arguments(depth, 2) + ")";
+            case 11:
+                return std::string(data_.ConsumeBool() ? pick(kFunctionsRealInt)
+                                                       : pick(kFunctions3)) +
+                       "(" + arguments(depth, data_.ConsumeBool() ? 2 : 3) + ")";
+            case 12:
+                return userCall(depth);
+            case 13:
+                return calculus(depth);
+            case 14:
+                return "(" + std::string(pick(kNames)) + "=" + expression(depth + 1) + ")";
+            case 15:
+                // An implicit product: a number or a closing parenthesis before an operand.
+                return leaf() + "(" + expression(depth + 1) + ")";
+            case 16:
+                return "rand(" + arguments(depth, 2) + ")";
+            case 17:
+                return expression(depth + 1) +
+                       kStray[data_.ConsumeIntegralInRange<std::size_t>(0, sizeof kStray - 2)];
+            case 18:
+                return std::string(pick(kNumbers)) + pick(kNames);
+            default:
+                return "E" + expression(depth + 1);
+        }
+    }
+
+    std::string arguments(int depth, int count)
+    {
+        std::string text = expression(depth + 1);
+        for (int i = 1; i < count; ++i) text += "," + expression(depth + 1);
+        return text;
+    }
+
+    std::string leaf()
+    {
+        switch (data_.ConsumeIntegralInRange(0, 4)) {
+            case 0:
+            case 1:
+                return pick(kNumbers);
+            case 2:
+            case 3:
+                return pick(kNames);
+            default:
+                return data_.ConsumeBool() ? "PI" : "k";
+        }
+    }
+
+    std::string userCall(int depth)
+    {
+        switch (data_.ConsumeIntegralInRange(0, 3)) {
+            case 0:
+                return "f(" + expression(depth + 1) + ")";
+            case 1:
+                return "g(" + arguments(depth, 2) + ")";
+            case 2:
+                return "h(" + arguments(depth, 3) + ")";
+            default:
+                return "u";
+        }
+    }
+
+    // Derivatives and integrals only at the outer levels, so that one input stays quick.
+    std::string calculus(int depth)
+    {
+        if (depth > 1) return leaf();
+        switch (data_.ConsumeIntegralInRange(0, 4)) {
+            case 0:
+                return std::string(pick(kFunctions1)) + "'(" + expression(depth + 1) + ")";
+            case 1:
+                return "f'(" + expression(depth + 1) + ")";
+            case 2:
+                return "g'(" + arguments(depth, 2) + ")";
+            case 3:
+                return "f$(" + arguments(depth, 2) + ")";
+            default:
+                return std::string(pick(kFunctions1)) + "$(" + arguments(depth, 2) + ")";
+        }
+    }
+
+    double number()
+    {
+        static const double kValues[] = {
+            0.0,   -0.0,  1.0,   -1.0,    0.5,     1.0 / 3.0, 1e15,
+            1e-5,  1e300, 1e308, 123.456, -2.5e-7, 7.0,       1.7976931348623157e308,
+            5e-324};
+        if (data_.ConsumeBool()) return pick(kValues);
+        return std::bit_cast<double>(data_.ConsumeIntegral<std::uint64_t>());
+    }
+
+    FuzzedDataProvider& data() { return data_; }
+
+private:
+    FuzzedDataProvider& data_;
+};
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "compiled and reference evaluation differ: %s\n", what);
+    std::abort();
+}
+
+bool sameValue(const SymbolValue& a, const SymbolValue& b)
+{
+    if (a.index() != b.index()) return false;
+    const double* x = std::get_if<double>(&a);
+    if (x == nullptr) return a == b;
+    return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(std::get<double>(b));
+}
+
+void comparePacks(const PackList& reference, const PackList& compiled)
+{
+    if (reference.size() != compiled.size()) fail("pack count");
+    auto other = compiled.begin();
+    for (const Pack& pack : reference) {
+        const Pack& twin = *other++;
+        if (pack.name != twin.name || pack.handle != twin.handle || pack.kind != twin.kind) {
+            fail("pack identity");
+        }
+        if (pack.expressions.size() != twin.expressions.size()) fail("statement count");
+        auto statement = twin.expressions.begin();
+        for (const Expression& expression : pack.expressions) {
+            if (expression.name != statement->name || expression.text != statement->text) {
+                fail("statement text");
+            }
+            if (std::bit_cast<std::uint64_t>(expression.value) !=
+                std::bit_cast<std::uint64_t>(statement->value)) {
+                fail("statement value");
+            }
+            ++statement;
+        }
+        if (pack.symbols.size() != twin.symbols.size()) fail("symbol count");
+        auto symbol = twin.symbols.begin();
+        for (const Symbol& entry : pack.symbols) {
+            if (entry.name != symbol->name || entry.kind != symbol->kind ||
+                !sameValue(entry.value, symbol->value)) {
+                fail("symbol");
+            }
+            ++symbol;
+        }
+    }
+}
+
+std::string listing(const Workspace& workspace, PackKind kind)
+{
+    std::size_t count = countPacks(workspace.functionPacks, kind);
+    std::string heads(count * kListingSlotSize, '\0');
+    std::vector<std::string> bodies(count, std::string(4096, '\0'));
+    std::vector<char*> pointers;
+    for (std::string& body : bodies) pointers.push_back(body.data());
+    listUserFunctions(workspace.functionPacks, kind, heads.data(), pointers.data());
+    std::string all = heads;
+    for (const std::string& body : bodies) all += body.c_str() + std::string(";");
+    return all;
+}
+
+struct Sides {
+    Workspace reference;
+    Workspace compiled;
+};
+
+void compareAll(const Sides& sides, ErrorCode referenceStatus, ErrorCode compiledStatus)
+{
+    if (referenceStatus != compiledStatus) {
+        std::fprintf(stderr, "status %d against %d\n", toInt(referenceStatus),
+                     toInt(compiledStatus));
+        fail("status");
+    }
+    comparePacks(sides.reference.packs, sides.compiled.packs);
+    comparePacks(sides.reference.functionPacks, sides.compiled.functionPacks);
+    for (PackKind kind : {PackKind::kFunction, PackKind::kConstant}) {
+        if (listing(sides.reference, kind) != listing(sides.compiled, kind)) fail("listing");
+    }
+}
+
+// Runs `step` on each side, the reference one through the evaluating parse, and compares.
+template <class Step>
+void onBoth(Sides& sides, Step&& step)
+{
+    ErrorCode referenceStatus = ErrorCode::kOk;
+    ErrorCode compiledStatus = ErrorCode::kOk;
+    useReferenceEvaluation(true);
+    randState = 0;
+    (void)step(sides.reference, referenceStatus);
+    useReferenceEvaluation(false);
+    randState = 0;
+    (void)step(sides.compiled, compiledStatus);
+    compareAll(sides, referenceStatus, compiledStatus);
+}
+
+std::string statementText(Generator& generator)
+{
+    std::string text;
+    int count = generator.data().ConsumeIntegralInRange(1, 3);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += ";";
+        text += std::string(generator.pick(kNames)) + "=" + generator.expression(0);
+    }
+    return text;
+}
+
+std::string declaration(Generator& generator, std::string_view name)
+{
+    static const char* const kHeads[] = {"(x)", "(x,y)", "(x,y,z)", "()"};
+    std::string head = name == "f"   ? "(x)"
+                       : name == "g" ? "(x,y)"
+                       : name == "h" ? "(x,y,z)"
+                                     : generator.pick(kHeads);
+    if (name == "k" || name == "u") head = generator.data().ConsumeBool() ? "" : "()";
+    return std::string(name) + head + "=" + generator.expression(1);
+}
+
+void changeSettings(Generator& generator)
+{
+    FuzzedDataProvider& data = generator.data();
+    Settings& settings = context().settings;
+    switch (data.ConsumeIntegralInRange(0, 2)) {
+        case 0:
+            settings.angleMode = data.ConsumeBool() ? 1 : 0;
+            break;
+        case 1:
+            (void)qvSetDerivativeMethod(data.ConsumeIntegralInRange(0, 3),
+                                        data.ConsumeBool() ? 0.001 : 0.01,
+                                        data.ConsumeIntegralInRange(1, 9));
+            break;
+        default:
+            (void)qvSetIntegrationMethod(data.ConsumeIntegralInRange(0, 3), 1e-5,
+                                         data.ConsumeIntegralInRange(1, kIntegrationStages),
+                                         data.ConsumeIntegralInRange(1, 4));
+            break;
+    }
+}
+
+// Mostly a statement the pack has, so that most evaluations get past the lookup.
+std::string existingStatement(Workspace& workspace, std::int32_t handle, FuzzedDataProvider& data)
+{
+    Pack* pack = findPack(workspace.packs, handle, "");
+    if (pack == nullptr || pack->expressions.empty() || data.ConsumeIntegralInRange(0, 3) == 0) {
+        return {};
+    }
+    std::size_t position = data.ConsumeIntegralInRange<std::size_t>(1, pack->expressions.size());
+    return statementAt(*pack, position)->name;
+}
+
+void runStep(Sides& sides, Generator& generator)
+{
+    FuzzedDataProvider& data = generator.data();
+    std::int32_t handle = generator.pick(kPackHandles);
+    std::string name = generator.pick(kNames);
+    switch (data.ConsumeIntegralInRange(0, 14)) {
+        case 0:
+        case 1: {
+            std::string text = statementText(generator);
+            return onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                return addStatements(w, handle, "", text, s);
+            });
+        }
+        case 2: {
+            std::string text = name + "=" + generator.expression(0);
+            return onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                return replaceStatements(w, handle, "", text, s);
+            });
+        }
+        case 3: {
+            double value = generator.number();
+            return onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                return setStatementNumber(w, handle, "", name, value, s);
+            });
+        }
+        case 4: {
+            double value = generator.number();
+            return onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                return setInitialValue(w, handle, "", name, value, s);
+            });
+        }
+        case 5:
+            return onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                return deleteStatement(w, handle, "", name, s);
+            });
+        case 6: {
+            std::int32_t other = generator.pick(kPackHandles);
+            int kind = data.ConsumeIntegralInRange(0, 2);
+            std::int32_t position = data.ConsumeIntegralInRange(0, 3);
+            std::int32_t placement = data.ConsumeBool() ? -1 : 1;
+            return onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                if (kind == 0) return copyPacks(w, handle, "", other, "", s);
+                if (kind == 1) return mergePacks(w, handle, "", other, "", s);
+                return insertPacks(w, handle, "", other, "", position, name, placement, s);
+            });
+        }
+        case 7:
+        case 8: {
+            std::string function = generator.pick(kUserNames);
+            std::string text = declaration(generator, function);
+            PackKind kind =
+                function == "k" || function == "u" ? PackKind::kConstant : PackKind::kFunction;
+            if (kind == PackKind::kConstant && text.find('(') == function.size()) {
+                kind = PackKind::kFunction;
+            }
+            return onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                return declareUserFunction(w.functionPacks, text, kind, s) != nullptr;
+            });
+        }
+        case 9: {
+            std::string function = generator.pick(kUserNames);
+            std::string body = generator.expression(1);
+            return onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                try {
+                    return setUserFunctionBody(w.functionPacks, function, body, s);
+                } catch (const std::bad_alloc&) {
+                    std::abort();
+                }
+            });
+        }
+        case 10: {
+            std::string function = generator.pick(kUserNames);
+            double value = generator.number();
+            return onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                return setUserConstantValue(w.functionPacks, function, value, s);
+            });
+        }
+        case 11: {
+            std::string function = generator.pick(kUserNames);
+            return onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                return deleteUserFunction(w.functionPacks, function, s);
+            });
+        }
+        case 12:
+            changeSettings(generator);
+            return onBoth(sides, [](Workspace&, ErrorCode&) { return true; });
+        default: {
+            std::string target = existingStatement(sides.reference, handle, data);
+            if (target.empty()) target = name;
+            // Half of the evaluations ask where a failure happened; the places must agree too.
+            bool located = data.ConsumeBool();
+            FailureLocation places[2];
+            int side = 0;
+            onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                FailureLocation& where = places[side++];
+                if (!located) return evaluateToStatement(w, handle, "", target, s);
+                return evaluateToStatement(w, handle, "", target, where, s);
+            });
+            if (places[0].statement != places[1].statement ||
+                places[0].offset != places[1].offset || places[0].name != places[1].name) {
+                std::fprintf(stderr, "failure at %s+%d (%s) against %s+%d (%s)\n",
+                             places[0].statement.c_str(), places[0].offset, places[0].name.c_str(),
+                             places[1].statement.c_str(), places[1].offset, places[1].name.c_str());
+                fail("failure report");
+            }
+            return;
+        }
+    }
+}
+
+void declarePacks(Workspace& workspace)
+{
+    for (std::int32_t handle : kPackHandles) {
+        ErrorCode status = ErrorCode::kOk;
+        if (createPack(workspace.packs, workspace.functionPacks, handle, "", PackKind::kHost,
+                       status) == nullptr) {
+            std::abort();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zuzizi::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace zuzizi;
+    using namespace zuzizi::fuzz;
+    startLibrary();
+    static const bool randReplaced = [] {
+        Symbol* rand = context().builtIns.find("rand");
+        if (rand == nullptr) std::abort();
+        rand->value = BuiltInFn2{repeatableRand};
+        return true;
+    }();
+    (void)randReplaced;
+    context().settings = modestSettings();
+
+    FuzzedDataProvider provider(data, size);
+    Generator generator(provider);
+    Sides sides;
+    declarePacks(sides.reference);
+    declarePacks(sides.compiled);
+    for (int step = 0; step < 64 && provider.remaining_bytes() > 0; ++step) {
+        runStep(sides, generator);
+    }
+    useReferenceEvaluation(false);
+    return 0;
+}
