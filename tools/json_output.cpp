@@ -16,6 +16,8 @@ namespace {
 struct Failure {
     std::int32_t code = 0;
     std::string fault;
+    std::int32_t column = -1;
+    std::string name;
 };
 
 struct Report {
@@ -130,11 +132,12 @@ bool recordJsonValue(std::string_view name, double value)
     return true;
 }
 
-bool recordJsonFailure(std::int32_t code, std::string_view fault)
+bool recordJsonFailure(std::int32_t code, std::string_view fault, std::int32_t column,
+                       std::string_view name)
 {
     Report& r = report();
     if (!r.active) return false;
-    if (!r.failure) r.failure = Failure{code, std::string(fault)};
+    if (!r.failure) r.failure = Failure{code, std::string(fault), column, std::string(name)};
     return true;
 }
 
@@ -150,11 +153,13 @@ void finishJsonReport()
     }
     out += "}";
     if (r.failure) {
-        const char* text = qvGetStatusText(r.failure->code);
-        out += ", \"error\": {\"code\": " + std::to_string(r.failure->code) +
-               ", \"text\": " + jsonString(text != nullptr ? text : "") + ", \"statement\": " +
-               (r.failure->fault.empty() ? std::string("null") : jsonString(r.failure->fault)) +
-               "}";
+        const Failure& f = *r.failure;
+        const char* text = qvGetStatusText(f.code);
+        out += ", \"error\": {\"code\": " + std::to_string(f.code) +
+               ", \"text\": " + jsonString(text != nullptr ? text : "") +
+               ", \"statement\": " + (f.fault.empty() ? "null" : jsonString(f.fault)) +
+               ", \"column\": " + (f.column < 0 ? "null" : std::to_string(f.column)) +
+               ", \"name\": " + (f.name.empty() ? "null" : jsonString(f.name)) + "}";
     }
     out += "}\n";
     std::fputs(out.c_str(), stdout);

@@ -14,13 +14,17 @@ void startJsonReport();
 // Collects "name = value" when the JSON report is on; false (nothing done) when it is off.
 [[nodiscard]] bool recordJsonValue(std::string_view name, double value);
 
-// Collects a failure (its code, the library's text of it and the statement or declaration at
-// fault, empty for none) when the JSON report is on; the first failure is kept. False when off.
-[[nodiscard]] bool recordJsonFailure(std::int32_t code, std::string_view fault);
+// Collects a failure (its code, the library's text of it, the statement or declaration at fault,
+// empty for none, and when known the 1-based column in it and the name at fault) when the JSON
+// report is on; the first failure is kept. False when off.
+[[nodiscard]] bool recordJsonFailure(std::int32_t code, std::string_view fault,
+                                     std::int32_t column = -1, std::string_view name = {});
 
 // Writes the object on standard output when the report is on:
 //   {"values": {"a": 2, "b": 4.5}}
-//   {"values": {"a": 2}, "error": {"code": 1027, "text": "...", "statement": "b = a/0"}}
+//   {"values": {"a": 2}, "error": {"code": 1035, "text": "...", "statement": "b = a + q",
+//    "column": 9, "name": "q"}}
+// with null for a statement, column or name not known.
 // Numbers are written in the shortest form that reads back as the same double, in any locale.
 void finishJsonReport();
 

@@ -285,6 +285,8 @@ bool checkCombination(const Options& options, std::string& error)
     if (command == Command::kCheck &&
         (options.statements || !options.operands.empty() || options.target)) {
         error = "--check takes one FILE and nothing else";
+    } else if (command == Command::kCheck && options.json) {
+        error = "--json applies only to statements";
     } else if (command == Command::kCheck) {
         return true;
     } else if (statements && options.statements && !options.operands.empty()) {

@@ -176,13 +176,11 @@ void reportOutcome(const Outcome& outcome, const std::vector<Statement>& stateme
 void reportStatementFault(std::int32_t status, const Statement& statement, std::int32_t offset,
                           std::string_view name)
 {
-    if (recordJsonFailure(status, statement.text)) return;
+    std::size_t index = offset >= 0 ? displayIndex(statement, offset) : 0;
+    std::int32_t column = offset >= 0 ? static_cast<std::int32_t>(index + 1) : -1;
+    if (recordJsonFailure(status, statement.text, column, name)) return;
     std::string where = statement.bare ? "in the expression" : "in statement " + statement.name;
-    std::size_t index = 0;
-    if (offset >= 0) {
-        index = displayIndex(statement, offset);
-        where += ", column " + std::to_string(index + 1);
-    }
+    if (offset >= 0) where += ", column " + std::to_string(column);
     if (!name.empty()) where += ", at '" + std::string(name) + "'";
     reportStatus(status, "");
     std::fprintf(stderr, "%s:\n%s\n", where.c_str(), statement.text.c_str());

@@ -351,15 +351,39 @@ class Pack:
         """Sets statement `variable` to each number of `values` in turn (as set_number does, so
         the library writes the number into the statement's text and reads it back), evaluates
         through `target` and returns the values `target` received, in order. `values` is any
-        iterable of numbers: a list, a range, a generator or a NumPy array. Raises ZuzError with
-        the status of the first number refused or evaluation failed, TypeError or ValueError for
-        an element that is not a number; the statement keeps the last number set."""
-        results = []
-        for value in values:
-            self.set_number(variable, float(value))
-            self.evaluate(target)
-            results.append(self.value(target))
-        return results
+        iterable of numbers: a list, a range, a generator or a NumPy array. The whole series runs
+        in one request on the library's worker. Raises ZuzError with the status of a series that
+        cannot start (no such statement, a number that is not finite) or of the first value
+        whose evaluation failed, TypeError or ValueError for an element that is not a number;
+        the statement keeps the last number set."""
+        numbers = [float(value) for value in values]
+        count = len(numbers)
+        arrays = ((ctypes.c_double * count)(*numbers), (ctypes.c_double * count)(),
+                  (ctypes.c_int32 * count)())
+        _settle_late_report()
+        if not _busy():
+            _stopped_series.clear()
+        _reports.clear()
+        _check(_lib.qvEvaluateSeries(_callback, *self._key(), _text(target), _text(variable),
+                                     arrays[0], count, arrays[1], arrays[2]),
+               "starting the series")
+        try:
+            status = _reports.wait(None)
+        except BaseException:  # an interrupted wait leaves no evaluation behind
+            _stop_waiting()
+            if _busy():
+                _stopped_series.append(arrays)
+            raise
+        _check(status, "sweeping %s over %s" % (variable, target))
+        results, statuses = arrays[1], arrays[2]
+        for number, item_status in zip(numbers, statuses):
+            _check(item_status, "evaluating through %s with %s = %r" % (target, variable, number))
+        return list(results)
+
+
+# The arrays of a series whose wait was interrupted while the worker still ran: the library may
+# read and write them until it is idle, so they live until a later sweep finds it idle.
+_stopped_series: List[object] = []
 
 
 # User functions and constants.

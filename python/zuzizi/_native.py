@@ -88,6 +88,8 @@ _SIGNATURES = {
     "qvGetValue": (_I32, [_I32, _STR, _STR, ctypes.POINTER(_DBL)]),
     "qvEvaluateExpression": (_I32, [CALLBACK, _I32, _STR, _STR]),
     "qvStopEvaluation": (None, []),
+    "qvEvaluateSeries": (_I32, [CALLBACK, _I32, _STR, _STR, _STR, ctypes.POINTER(_DBL), _I32,
+                                ctypes.POINTER(_DBL), ctypes.POINTER(_I32)]),
     "qvGetFailure": (_I32, [_BUF, ctypes.POINTER(_I32), _BUF]),
     "qvCheckExpression": (_I32, [_I32, _STR, _STR]),
     "qvCheckFunction": (_I32, [_STR]),

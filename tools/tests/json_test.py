@@ -32,23 +32,26 @@ class Values(unittest.TestCase):
 
 
 class Failures(unittest.TestCase):
-    def test_code_text_and_statement_at_fault(self):
+    def test_code_text_and_place_of_the_fault(self):
+        # (arguments, values before the fault, code, statement, column, name)
         cases = [
-            (["a = 2; b = a/0; c = 3"], {"a": 2}, 1027, "b = a/0"),
-            (["a = q + 1"], {}, 1035, "a = q + 1"),
-            (["a = 2; b = (a + 1"], {}, 771, "b = (a + 1"),
-            (["-f", "f(x,y,z,w)=x", "a = 1"], {}, 1319, "f(x,y,z,w)=x"),
-            (["--target=z", "a = 1"], {}, 773, "z"),
+            (["a = 2; b = a/0; c = 3"], {"a": 2}, 1027, "b = a/0", 8, None),
+            (["a = 1; b = 2 + q"], {"a": 1}, 1035, "b = 2 + q", 9, "q"),
+            (["-f", "f(x)=x/0", "a = 1; b = 2*f(a)"], {"a": 1}, 1027, "b = 2*f(a)", 10, "f"),
+            (["a = 2; b = (a + 1"], {}, 771, "b = (a + 1", None, None),
+            (["-f", "f(x,y,z,w)=x", "a = 1"], {}, 1319, "f(x,y,z,w)=x", None, None),
+            (["--target=z", "a = 1"], {}, 773, "z", None, None),
             # Quotes, backslashes and control characters are escaped in the statement.
-            (['a = "1\\\x01'], {}, 18, 'a = "1\\\x01'),
+            (['a = "1\\\x01'], {}, 18, 'a = "1\\\x01', None, None),
         ]
-        for args, values, code, statement in cases:
+        for args, values, code, statement, column, name in cases:
             with self.subTest(args=args):
                 report, err, status = run_json(args)
                 self.assertEqual((err, status), ("", 1))
                 self.assertEqual(report["values"], values)
                 self.assertEqual(report["error"],
-                                 {"code": code, "text": status_text(code), "statement": statement})
+                                 {"code": code, "text": status_text(code), "statement": statement,
+                                  "column": column, "name": name})
 
     def test_bytes_that_are_not_utf8(self):
         done = subprocess.run([CALCULATOR, "--json", b"a = \xff\xc3\xa9"], capture_output=True,
@@ -59,7 +62,7 @@ class Failures(unittest.TestCase):
 
     def test_usage_errors_stay_messages(self):
         for args in (["--json", "list"], ["--json", "-i", "/nonexistent/file"],
-                     ["--json", "base", "FF", "16", "2"]):
+                     ["--json", "base", "FF", "16", "2"], ["--json", "--check", "-"]):
             with self.subTest(args=args):
                 out, err, status = run(args)
                 self.assertEqual((out, status), ("", 2))
