@@ -10,7 +10,6 @@
 #include <limits>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "language/driver.h"
@@ -23,10 +22,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A thread that has finished a request watches for the next one for a few microseconds before it
-// parks: a host that requests again at once then finds it awake. Longer spins measured worse on a
-// loaded machine, where the spinning thread takes the processor the host needs to wake up on.
-constexpr int kSpinRounds = 64;
+// A thread that has finished a request watches for the next one for a while (16 384 pause
+// instructions: a fraction of a millisecond) before it parks: a host that requests again soon then
+// finds it awake, and neither side pays for the kernel to wake a sleeping thread, which on a
+// virtual machine costs tens of microseconds. A host that stops requesting costs that watch once.
+constexpr int kSpinRounds = 16384;
+// How long a parked thread keeps the stack pages of its last evaluation.
+constexpr std::chrono::milliseconds kKeepStackFor{20};
 // A request that finds every thread busy waits this long for one that is returning from its
 // callback before it starts another thread; a callback that has not returned by then is taken to
 // be waiting, perhaps for this very request.
@@ -110,9 +112,17 @@ EvaluationThread::Signal awaitSignal(EvaluationThread& self, std::uintptr_t stac
         if (signal != EvaluationThread::kIdle) return take(signal);
         cpuRelax();
     }
-    releaseStackBelowHere(stackLow);
+    // A host that goes on requesting finds the stack as it left it; the pages a deep evaluation
+    // touched go back only once the host has gone quiet, since giving them back takes longer than
+    // a whole short evaluation.
+    auto signalled = [&self] { return self.signal.load() != EvaluationThread::kIdle; };
     std::unique_lock lock(self.parkMutex);
-    self.parked.wait(lock, [&self] { return self.signal.load() != EvaluationThread::kIdle; });
+    if (!self.parked.wait_for(lock, kKeepStackFor, signalled)) {
+        lock.unlock();
+        releaseStackBelowHere(stackLow);
+        lock.lock();
+        self.parked.wait(lock, signalled);
+    }
     return take(self.signal.load(std::memory_order_acquire));
 }
 

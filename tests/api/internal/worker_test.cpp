@@ -152,8 +152,8 @@ TEST(Worker, AParkedThreadKeepsOnlyTheTopOfItsStack)
         ASSERT_EQ(ctx.evaluationThreads.size(), 1u);
         thread = ctx.evaluationThreads.front()->handle;
     }
-    // Megabytes of frames were touched; the thread parks within microseconds of its report. A
-    // sanitizer's runtime may keep a page or two of its own at the stack's low end.
+    // Megabytes of frames were touched; the thread gives them back a few milliseconds after it
+    // parks. A sanitizer's runtime may keep a page or two of its own at the stack's low end.
     const int kFewPages = 16;
     int resident = -1;
     for (int tries = 0; tries < 1000; ++tries) {
