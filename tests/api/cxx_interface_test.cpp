@@ -17,22 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "api/evaluation_reports.h"
 #include "zuzizi/zuzizi.hpp"
 
 namespace {
 
-class CxxInterface : public ::testing::Test {
-protected:
-    void SetUp() override { clear(); }
-    void TearDown() override { clear(); }
-
-    static void clear()
-    {
-        ASSERT_EQ(qvDeleteAllPacks(), 0);
-        ASSERT_EQ(qvDeleteAllFunctions(), 0);
-        ASSERT_EQ(qvDeleteAllConstants(), 0);
-    }
-};
+class CxxInterface : public EmptyWorkspace {};
 
 // The code of the Error `operation` throws, or 0 when it throws none.
 template <class Operation>

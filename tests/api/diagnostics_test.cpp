@@ -11,18 +11,7 @@
 
 namespace {
 
-class Diagnostics : public ::testing::Test {
-protected:
-    void SetUp() override { clear(); }
-    void TearDown() override { clear(); }
-
-    static void clear()
-    {
-        ASSERT_EQ(qvDeleteAllPacks(), 0);
-        ASSERT_EQ(qvDeleteAllFunctions(), 0);
-        ASSERT_EQ(qvDeleteAllConstants(), 0);
-    }
-};
+class Diagnostics : public EmptyWorkspace {};
 
 struct Failure {
     int32_t status = -1;

@@ -81,6 +81,20 @@ inline int32_t evaluateAndWait(const char* pack, const char* target)
     return statuses.empty() ? -1 : statuses.front();
 }
 
+// A test that starts and ends with no pack, user function or constant in the workspace.
+class EmptyWorkspace : public ::testing::Test {
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+
+    static void clear()
+    {
+        ASSERT_EQ(qvDeleteAllPacks(), 0);
+        ASSERT_EQ(qvDeleteAllFunctions(), 0);
+        ASSERT_EQ(qvDeleteAllConstants(), 0);
+    }
+};
+
 // Makes `statements` the only pack, named `pack`, and evaluates it up to `target`.
 inline int32_t evaluateInFreshPack(const char* pack, const char* statements,
                                    const char* target = "r")

@@ -23,17 +23,8 @@ double valueOf(const char* name)
 
 const double kPi = 3.141592653589793;
 
-class Functions : public ::testing::Test {
+class Functions : public EmptyWorkspace {
 protected:
-    void SetUp() override { clear(); }
-    void TearDown() override { clear(); }
-
-    static void clear()
-    {
-        ASSERT_EQ(qvDeleteAllPacks(), 0);
-        ASSERT_EQ(qvDeleteAllFunctions(), 0);
-        ASSERT_EQ(qvDeleteAllConstants(), 0);
-    }
 
     // A pack P holding `statements`, evaluated up to `target`.
     static int32_t run(const char* statements, const char* target)

@@ -57,16 +57,14 @@ double callExports(const double*, int32_t, void* userData, int32_t* status)
 // Names every test may declare, released before and after each one.
 const char* const kHostNames[] = {"h0", "h1", "h2", "h3", "probe", "busy", "other", "h"};
 
-class HostFunctions : public ::testing::Test {
+class HostFunctions : public EmptyWorkspace {
 protected:
     void SetUp() override { clear(); }
     void TearDown() override { clear(); }
 
     static void clear()
     {
-        ASSERT_EQ(qvDeleteAllPacks(), 0);
-        ASSERT_EQ(qvDeleteAllFunctions(), 0);
-        ASSERT_EQ(qvDeleteAllConstants(), 0);
+        EmptyWorkspace::clear();
         for (const char* name : kHostNames) (void)qvDeleteHostFunction(name);
     }
 

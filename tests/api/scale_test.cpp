@@ -28,18 +28,7 @@ double heapBytes()
     return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-class Scale : public ::testing::Test {
-protected:
-    void SetUp() override { clear(); }
-    void TearDown() override { clear(); }
-
-    static void clear()
-    {
-        ASSERT_EQ(qvDeleteAllPacks(), 0);
-        ASSERT_EQ(qvDeleteAllFunctions(), 0);
-        ASSERT_EQ(qvDeleteAllConstants(), 0);
-    }
-};
+class Scale : public EmptyWorkspace {};
 
 // Each link is declared before the next exists and is called once it does.
 TEST_F(Scale, LongChainDeclaresEvaluatesAndGuardsItsBottom)
