@@ -9,7 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
+#include "base/runtime.h"
 #include "language/failure_report.h"
 #include "language/symbol_table.h"
 #include "zuzizi/zuzizi.h"
@@ -43,19 +44,6 @@ struct EvaluationRequest {
     SeriesArrays series;
 };
 
-// Calculation settings; they change only through the guarded setting exports and keep their values
-// for the life of the library.
-struct Settings {
-    std::int32_t angleMode = 1;  // 1 selects degrees for circular functions, anything else radians
-    std::int32_t derivativeMethod = 0;
-    std::array<double, 3> derivativeParameter = {20.0, 0.0001, 0.001};
-    std::int32_t derivativeCount = 9;
-    std::int32_t integrationMethod = 1;
-    std::array<double, 3> integrationTolerance = {1e-05, 1e-05, 1e-05};
-    std::array<std::int32_t, 3> integrationCount = {20, 20, 20};
-    std::int32_t integrationExtra = 5;
-};
-
 // The outcome of the latest evaluation, written by its worker while the busy flag is up and read
 // by the host once it is down. Fixed slots: a failure leaves no block on the heap behind it.
 struct LastFailure {
@@ -67,12 +55,12 @@ struct LastFailure {
 
 struct LibraryContext {
     std::atomic<std::int32_t> busy{0};  // 1 while an evaluation owns the workspace
-    std::atomic<std::int32_t> stop{0};  // 1 after a stop request; polled by the numerical loops
+    std::atomic<std::int32_t>& stop = stopFlag();  // 1 after a stop request
     std::int32_t ownerThread = 0;       // kernel thread id of the loading thread, 0 when free
     std::int32_t instanceCount = 0;
     std::unique_ptr<Workspace> workspace;
-    SymbolTable builtIns;  // built-in constants and functions, filled at start-up
-    Settings settings;
+    SymbolTable& builtIns = builtInSymbols();  // built-in constants and functions, from start-up
+    Settings& settings = zuzizi::settings();
 
     std::atomic<EvaluationCallback> callback{nullptr};  // of the latest evaluation request
     EvaluationRequest request;
@@ -86,8 +74,5 @@ struct LibraryContext {
 // The single context of the process.
 LibraryContext& context() noexcept;
 
-// True once a stop has been requested for the running evaluation; the numerical loops poll it on
-// every iteration and end with kStopped.
-inline bool stopRequested() noexcept { return context().stop.load(std::memory_order_relaxed) == 1; }
 
 }  // namespace zuzizi

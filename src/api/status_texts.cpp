@@ -1,7 +1,7 @@
 // The status texts and their export; the catalogue lives in status_texts.def.
 #include "api/status_texts.h"
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 #include "zuzizi/zuzizi.h"
 
 namespace zuzizi {

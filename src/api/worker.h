@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "api/context.h"
-#include "api/error_code.h"
+#include "base/error_code.h"
 
 namespace zuzizi {
 

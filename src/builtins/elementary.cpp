@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "api/context.h"
+#include "base/runtime.h"
+#include "builtins/catalogue.h"
 
 namespace zuzizi {
 namespace {
@@ -26,7 +27,7 @@ bool nearZero(double v)
 
 bool degrees()
 {
-    return context().settings.angleMode == 1;
+    return settings().angleMode == 1;
 }
 
 // An angle argument in radians.

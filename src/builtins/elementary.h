@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 
 namespace zuzizi {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 
 namespace zuzizi {
 

@@ -1,7 +1,7 @@
 // Fresnel integrals C and S and their two scaled variants.
 #pragma once
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 
 namespace zuzizi {
 

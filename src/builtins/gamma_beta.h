@@ -1,7 +1,7 @@
 // Gamma and beta families: gamma, log-gamma, digamma, incomplete gamma and beta, and variants.
 #pragma once
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 
 namespace zuzizi {
 

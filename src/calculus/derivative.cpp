@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "api/context.h"
+#include "base/runtime.h"
 #include "calculus/function_point.h"
 
 namespace zuzizi {
@@ -197,7 +197,7 @@ bool differentiate(FunctionPacks& functionPacks, const Symbol& function, std::sp
 {
     // The settings are read once: an evaluated user function cannot change them, but a copy keeps
     // this differentiation independent of any nested one.
-    const Settings settings = context().settings;
+    const Settings settings = zuzizi::settings();
     const Differentiand target{functionPacks, function, at};
     return computeResult(result, status, [&](double& value, ErrorCode& code) {
         return differentiateWith(settings, target, value, code);

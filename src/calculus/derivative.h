@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 #include "language/symbol_table.h"
 #include "workspace/pack.h"
 

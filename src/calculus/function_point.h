@@ -5,7 +5,7 @@
 #include <new>
 #include <span>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 #include "language/symbol_table.h"
 #include "workspace/pack.h"
 

@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-#include "api/context.h"
+#include "base/runtime.h"
 #include "calculus/function_point.h"
 
 namespace zuzizi {
@@ -268,7 +268,7 @@ bool integrate(FunctionPacks& functionPacks, const Symbol& function, double lowe
         status = ErrorCode::kSyntaxErrorAtIntegral;
         return false;
     }
-    const Settings settings = context().settings;
+    const Settings settings = zuzizi::settings();
     TrapezoidStages stages(functionPacks, function, lower, upper);
     return computeResult(result, status, [&](double& value, ErrorCode& code) {
         return integrateWith(settings, stages, value, code);

@@ -1,7 +1,7 @@
 // Numerical definite integration of built-in and user functions.
 #pragma once
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 #include "language/symbol_table.h"
 #include "workspace/pack.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 
 namespace zuzizi {
 

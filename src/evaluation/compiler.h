@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 #include "evaluation/program.h"
 #include "workspace/number_text.h"
 #include "workspace/pack.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 #include "language/failure_report.h"
 #include "language/symbol_table.h"
 #include "workspace/pack.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 #include "language/driver.h"
 #include "language/failure_report.h"
 #include "language/lexer.h"

@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "api/context.h"
+#include "language/symbol_table.h"
 
 namespace zuzizi {
 namespace {
@@ -138,7 +138,7 @@ Symbol* ownSymbol(const SymbolTable& table, std::string_view name, Symbol*& hole
 Symbol* resolveName(std::string_view text, std::string_view name, std::size_t end,
                     NameScope scope, ErrorCode& status) noexcept
 {
-    if (Symbol* builtIn = context().builtIns.find(name)) return builtIn;
+    if (Symbol* builtIn = builtInSymbols().find(name)) return builtIn;
     Symbol* hole = nullptr;
     Symbol* known = scope.functions != nullptr
                         ? scope.functions->resolve(scope.variables, name, hole)

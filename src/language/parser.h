@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 #include "language/actions.h"
 #include "language/failure_report.h"
 #include "workspace/pack.h"

@@ -5,7 +5,6 @@
 #include <new>
 #include <utility>
 
-#include "api/context.h"
 
 namespace zuzizi {
 
@@ -145,9 +144,18 @@ bool loadBuiltInSymbols(SymbolTable& table, ErrorCode& status) noexcept
            insertFunctions(table, kBuiltInFunctions3, TokenKind::FNCT3, status);
 }
 
+// Never destroyed, like the library context that fills and empties it: the unload hook may run
+// after the exit-time destructors.
+SymbolTable& builtInSymbols() noexcept
+{
+    alignas(SymbolTable) static unsigned char storage[sizeof(SymbolTable)];
+    static SymbolTable* table = new (storage) SymbolTable;
+    return *table;
+}
+
 bool isReservedName(std::string_view name) noexcept
 {
-    return name == "E" || context().builtIns.find(name) != nullptr;
+    return name == "E" || builtInSymbols().find(name) != nullptr;
 }
 
 }  // namespace zuzizi

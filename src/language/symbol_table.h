@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <variant>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 #include "builtins/catalogue.h"
 
 namespace zuzizi {
@@ -129,6 +129,9 @@ private:
 // Fills `table` with every built-in constant and function, constants first, then the functions of
 // one, two, real-and-integer and three arguments, each group in catalogue order.
 [[nodiscard]] bool loadBuiltInSymbols(SymbolTable& table, ErrorCode& status) noexcept;
+
+// The table of built-in constants and functions of the process, filled at start-up.
+SymbolTable& builtInSymbols() noexcept;
 
 // True for a built-in name and for "E", the exponent operator.
 [[nodiscard]] bool isReservedName(std::string_view name) noexcept;

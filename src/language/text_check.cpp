@@ -4,9 +4,9 @@
 #include <new>
 #include <string>
 
-#include "api/context.h"
 #include "language/driver.h"
 #include "language/parser.h"
+#include "language/symbol_table.h"
 #include "workspace/packs.h"
 #include "workspace/statements.h"
 #include "workspace/user_functions.h"
@@ -21,7 +21,7 @@ bool knowPackNames(const Pack& pack, Pack& scratch, ErrorCode& status) noexcept
     if (!scratch.symbols.copyFrom(pack.symbols, status)) return false;
     for (const Expression& statement : pack.expressions) {
         if (scratch.symbols.find(statement.name) != nullptr) continue;
-        if (context().builtIns.find(statement.name) != nullptr) continue;
+        if (builtInSymbols().find(statement.name) != nullptr) continue;
         if (scratch.symbols.insert(statement.name, TokenKind::VAR, 0.0, status) == nullptr) {
             status = ErrorCode::kOutOfMemory;
             return false;

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 #include "workspace/pack.h"
 
 namespace zuzizi {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 #include "workspace/pack.h"
 
 namespace zuzizi {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 #include "workspace/pack.h"
 
 namespace zuzizi {

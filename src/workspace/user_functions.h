@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 #include "language/symbol_table.h"
 #include "workspace/pack.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 #include "support/settings_scope.h"
 #include "workspace/pack.h"
 

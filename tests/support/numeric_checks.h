@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "api/error_code.h"
+#include "base/error_code.h"
 
 namespace zuzizi {
 
