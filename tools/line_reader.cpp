@@ -3,6 +3,7 @@
 #include "line_reader.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -64,8 +65,14 @@ namespace {
 
 bool readOnce(const char* prompt, std::string& line)
 {
+    errno = 0;
     char* text = readline(prompt);
-    if (text == nullptr) return false;
+    if (text == nullptr) {
+        // A read that Ctrl-C interrupted: a runtime that defers signal handlers (a sanitizer's)
+        // may not have run ours yet.
+        if (errno == EINTR) lineInterrupted.store(true);
+        return false;
+    }
     line = text;
     std::free(text);
     return true;
