@@ -214,11 +214,7 @@ Symbol* createVariable(Pack& pack, const std::string& name, ErrorCode& code) noe
 // Turns the hidden symbol back into a variable, as the lexer does when it reads the name.
 Symbol* reviveVariable(Pack& pack, Symbol& symbol) noexcept
 {
-    if (symbol.kind == TokenKind::HIDDEN) {
-        symbol.kind = TokenKind::VAR;
-        symbol.value = 0.0;
-        pack.symbols.markChanged();
-    }
+    if (symbol.kind == TokenKind::HIDDEN) return &reviveVariable(pack.symbols, symbol, 0.0);
     return &symbol;
 }
 

@@ -127,14 +127,6 @@ bool checkFunctionFollower(std::string_view text, std::size_t end, ErrorCode& st
     }
 }
 
-// The table's own symbol `name`, or nullptr with `hole` set to its HIDDEN symbol of that name.
-Symbol* ownSymbol(const SymbolTable& table, std::string_view name, Symbol*& hole) noexcept
-{
-    Symbol* own = table.find(name);
-    hole = own != nullptr && own->kind == TokenKind::HIDDEN ? own : nullptr;
-    return hole == nullptr ? own : nullptr;
-}
-
 Symbol* resolveName(std::string_view text, std::string_view name, std::size_t end,
                     NameScope scope, ErrorCode& status) noexcept
 {
@@ -142,19 +134,14 @@ Symbol* resolveName(std::string_view text, std::string_view name, std::size_t en
     Symbol* hole = nullptr;
     Symbol* known = scope.functions != nullptr
                         ? scope.functions->resolve(scope.variables, name, hole)
-                        : ownSymbol(scope.variables, name, hole);
+                        : findOwnSymbol(scope.variables, name, hole);
     if (known != nullptr) return known;
     if (at(text, end) != '=') {
         status = ErrorCode::kUnknownName;
         return nullptr;
     }
-    if (hole != nullptr) {
-        // The name the pack does not see becomes its variable again, in place.
-        hole->kind = TokenKind::VAR;
-        hole->value = 0.0;
-        scope.variables.markChanged();
-        return hole;
-    }
+    // The name the pack does not see becomes its variable again, in place.
+    if (hole != nullptr) return &reviveVariable(scope.variables, *hole, 0.0);
     Symbol* created = scope.variables.insert(name, TokenKind::VAR, 0.0, status);
     if (created == nullptr) status = ErrorCode::kOutOfMemory;
     return created;

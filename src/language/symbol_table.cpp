@@ -144,6 +144,21 @@ bool loadBuiltInSymbols(SymbolTable& table, ErrorCode& status) noexcept
            insertFunctions(table, kBuiltInFunctions3, TokenKind::FNCT3, status);
 }
 
+Symbol* findOwnSymbol(const SymbolTable& table, std::string_view name, Symbol*& hidden) noexcept
+{
+    Symbol* own = table.find(name);
+    hidden = own != nullptr && own->kind == TokenKind::HIDDEN ? own : nullptr;
+    return hidden == nullptr ? own : nullptr;
+}
+
+Symbol& reviveVariable(SymbolTable& table, Symbol& hidden, double value) noexcept
+{
+    hidden.kind = TokenKind::VAR;
+    hidden.value = value;
+    table.markChanged();
+    return hidden;
+}
+
 // Never destroyed, like the library context that fills and empties it: the unload hook may run
 // after the exit-time destructors.
 SymbolTable& builtInSymbols() noexcept

@@ -130,6 +130,14 @@ private:
 // one, two, real-and-integer and three arguments, each group in catalogue order.
 [[nodiscard]] bool loadBuiltInSymbols(SymbolTable& table, ErrorCode& status) noexcept;
 
+// The symbol `name` of `table`, or nullptr: also when that symbol is HIDDEN, and then `hidden`
+// receives it (otherwise nullptr).
+[[nodiscard]] Symbol* findOwnSymbol(const SymbolTable& table, std::string_view name,
+                                    Symbol*& hidden) noexcept;
+
+// Makes the HIDDEN symbol `hidden` of `table` a variable of `value` again, in place.
+Symbol& reviveVariable(SymbolTable& table, Symbol& hidden, double value) noexcept;
+
 // The table of built-in constants and functions of the process, filled at start-up.
 SymbolTable& builtInSymbols() noexcept;
 

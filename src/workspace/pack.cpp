@@ -193,14 +193,11 @@ bool FunctionPacks::isStatementName(std::string_view name) const noexcept
 Symbol* FunctionPacks::resolve(const SymbolTable& table, std::string_view name,
                                Symbol*& hole) const noexcept
 {
-    hole = nullptr;
-    Symbol* own = table.find(name);
-    if (own != nullptr && own->kind != TokenKind::HIDDEN) return own;
+    if (Symbol* own = findOwnSymbol(table, name, hole)) return own;
     Symbol* user = symbols.find(name);
-    if (own != nullptr) {
-        hole = own;
+    if (hole != nullptr) {
         const Pack* function = find(0, name);
-        const std::uint64_t* serial = std::get_if<std::uint64_t>(&own->value);
+        const std::uint64_t* serial = std::get_if<std::uint64_t>(&hole->value);
         // A HIDDEN symbol left by an earlier declaration of the name hides nothing.
         if (function != nullptr && serial != nullptr && function->serial == *serial) return nullptr;
     }

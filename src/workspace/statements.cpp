@@ -396,9 +396,7 @@ bool setInitialValue(Workspace& workspace, std::int32_t packHandle, std::string_
                            Symbol* hole = nullptr;
                            Symbol* symbol = workspace.functionPacks.resolve(pack, name, hole);
                            if (symbol == nullptr && hole != nullptr) {
-                               symbol = hole;
-                               symbol->kind = TokenKind::VAR;
-                               pack.symbols.markChanged();
+                               symbol = &reviveVariable(pack.symbols, *hole, value);
                            } else if (symbol == nullptr) {
                                symbol = pack.symbols.insert(name, TokenKind::VAR, value, status);
                                if (symbol == nullptr) return false;
