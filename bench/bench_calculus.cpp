@@ -8,7 +8,8 @@
 #include "api/context.h"
 #include "api/platform.h"
 #include "calculus/integral.h"
-#include "language/symbol_table.h"
+#include "evaluation/driver.h"
+#include "workspace/symbol_table.h"
 #include "workspace/pack.h"
 #include "zuzizi/zuzizi.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "language/driver.h"
+#include "evaluation/driver.h"
 
 namespace zuzizi::fuzz {
 namespace {

@@ -23,7 +23,7 @@
 
 #include "evaluation/program.h"
 #include "fuzz_support.h"
-#include "language/driver.h"
+#include "evaluation/driver.h"
 #include "workspace/pack_transfer.h"
 #include "workspace/statements.h"
 

@@ -12,7 +12,7 @@
 #include "base/error_code.h"
 #include "base/runtime.h"
 #include "language/failure_report.h"
-#include "language/symbol_table.h"
+#include "workspace/symbol_table.h"
 #include "zuzizi/zuzizi.h"
 
 namespace zuzizi {

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "language/driver.h"
+#include "evaluation/driver.h"
 #include "workspace/pack.h"
 #include "workspace/packs.h"
 #include "workspace/statements.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/error_code.h"
-#include "language/symbol_table.h"
+#include "workspace/symbol_table.h"
 #include "workspace/statements.h"
 
 namespace zuzizi {

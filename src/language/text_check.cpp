@@ -4,9 +4,8 @@
 #include <new>
 #include <string>
 
-#include "language/driver.h"
 #include "language/parser.h"
-#include "language/symbol_table.h"
+#include "workspace/symbol_table.h"
 #include "workspace/packs.h"
 #include "workspace/statements.h"
 #include "workspace/user_functions.h"

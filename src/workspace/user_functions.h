@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "base/error_code.h"
-#include "language/symbol_table.h"
+#include "workspace/symbol_table.h"
 #include "workspace/pack.h"
 
 namespace zuzizi {

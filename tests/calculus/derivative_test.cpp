@@ -1,5 +1,6 @@
 // Numerical differentiation: the three methods, the mixed derivative, settings, failures and stop.
 #include "calculus/derivative.h"
+#include "evaluation/driver.h"
 
 #include <gtest/gtest.h>
 

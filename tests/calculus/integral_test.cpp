@@ -1,5 +1,6 @@
 // Numerical integration: the three methods, acceptance, failures, settings, nesting and stop.
 #include "calculus/integral.h"
+#include "evaluation/driver.h"
 
 #include <gtest/gtest.h>
 
