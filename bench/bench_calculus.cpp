@@ -9,8 +9,8 @@
 #include "api/platform.h"
 #include "calculus/integral.h"
 #include "evaluation/driver.h"
-#include "workspace/symbol_table.h"
 #include "workspace/pack.h"
+#include "workspace/symbol_table.h"
 #include "zuzizi/zuzizi.h"
 
 namespace {

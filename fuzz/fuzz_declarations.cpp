@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "evaluation/driver.h"
+#include "fuzz_support.h"
 
 namespace zuzizi::fuzz {
 namespace {

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "evaluation/driver.h"
 #include "fuzz_support.h"
 #include "language/lexer.h"
-#include "evaluation/driver.h"
 #include "language/parser.h"
 #include "workspace/statements.h"
 

@@ -58,7 +58,7 @@ done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.yy' -o 
 # tsort names the modules of a circle, when there is one.
 if ! sort -u "$edges" | tsort >/dev/null 2>"$edges.loop"; then
     echo "modules that include each other:" >&2
-    grep -v 'input contains a loop' "$edges.loop" | sed 's/^tsort: /  /' >&2
+    sed 's/^tsort: -: input contains a loop:$/  a circle:/; s/^tsort: /    /' "$edges.loop" >&2
     failed=1
 fi
 rm -f "$edges.loop"

@@ -21,8 +21,8 @@
 #include "base/error_code.h"
 #include "language/actions.h"
 #include "language/failure_report.h"
-#include "workspace/symbol_table.h"
 #include "workspace/pack.h"
+#include "workspace/symbol_table.h"
 
 namespace zuzizi {
 

@@ -1,4 +1,5 @@
-// Evaluation actions of the grammar: each rule's value, computed when the rule is reduced.
+// The grammar's actions and the state of one parse: each rule computed as it is reduced, recorded
+// for the compiler instead, or only checked.
 #pragma once
 
 #include <cmath>

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "language/parser.h"
-#include "workspace/symbol_table.h"
 #include "workspace/packs.h"
 #include "workspace/statements.h"
+#include "workspace/symbol_table.h"
 #include "workspace/user_functions.h"
 
 namespace zuzizi {

@@ -7,10 +7,10 @@
 #include <new>
 #include <utility>
 
-#include "workspace/symbol_table.h"
 #include "workspace/number_text.h"
 #include "workspace/pack_transfer.h"
 #include "workspace/packs.h"
+#include "workspace/symbol_table.h"
 
 namespace zuzizi {
 namespace {

@@ -1,4 +1,4 @@
-// Statements of a pack: the name rule, statement text into statements, and single-statement edits.
+// Statements of a pack: statement text into statements, single-statement edits, host operations.
 #pragma once
 
 #include <cstddef>

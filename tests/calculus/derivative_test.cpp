@@ -1,6 +1,5 @@
 // Numerical differentiation: the three methods, the mixed derivative, settings, failures and stop.
 #include "calculus/derivative.h"
-#include "evaluation/driver.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "api/context.h"
+#include "evaluation/driver.h"
 #include "support/calculus_fixture.h"
 #include "zuzizi/zuzizi.h"
 

@@ -1,6 +1,5 @@
 // Numerical integration: the three methods, acceptance, failures, settings, nesting and stop.
 #include "calculus/integral.h"
-#include "evaluation/driver.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <numbers>
 
 #include "api/context.h"
+#include "evaluation/driver.h"
 #include "support/calculus_fixture.h"
 #include "zuzizi/zuzizi.h"
 
