@@ -2,8 +2,6 @@
 #include "evaluation/compiler.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>

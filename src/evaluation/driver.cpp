@@ -99,7 +99,6 @@ bool callHostFunction(const Pack& function, std::span<const double> arguments, d
     return true;
 }
 
-
 // evaluatePack; a failure of the parse is also placed in `where`, when there is one.
 bool evaluateLocated(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                      FailureLocation* where, ErrorCode& status) noexcept

@@ -1,10 +1,8 @@
-// Evaluation actions: arithmetic, assignments, built-in and user-function calls, calculus.
+// The grammar's actions: each rule computed, handed to the recording sink, or skipped in a check.
 #include "language/actions.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <new>
 #include <span>
 #include <string_view>
