@@ -43,7 +43,8 @@ void locateFailure(const Pack& pack, std::string_view target, const FailureRepor
                    FailureLocation& where);
 
 // Evaluates the statements of `pack` from the first through the first one named `target`
-// (kStatementNotFound when there is none) in one parse. Values assigned before a failure stay.
+// (kStatementNotFound when there is none) by the selected tier: the pack's program, or one
+// computing parse. Values assigned before a failure stay.
 [[nodiscard]] bool evaluatePack(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                                 ErrorCode& status) noexcept;
 
@@ -67,8 +68,9 @@ void locateFailure(const Pack& pack, std::string_view target, const FailureRepor
 [[nodiscard]] bool integrate(FunctionPacks& functionPacks, const Symbol& function, double lower,
                              double upper, double& result, ErrorCode& status);
 
-// Selects the evaluating parse for every evaluation instead of the programs (tests and the
-// differential fuzz program compare the two); off by default.
+// Selects the reference tier, one computing parse of the joined statements, for every evaluation
+// instead of the programs (tests and the differential fuzz program compare the two); off by
+// default.
 void useReferenceEvaluation(bool reference) noexcept;
 [[nodiscard]] bool referenceEvaluationSelected() noexcept;
 
