@@ -56,14 +56,16 @@ def main(source_dir, work_dir):
 
 
 def check_installed(python, venv, environment, work_dir):
-    """Fails unless `python` imports the package from `venv` with the library inside it."""
-    code = ("import zuzizi; print(zuzizi.__file__); print(zuzizi.library_path); "
-            "print(zuzizi.convert_base('FF', 16, 2))")
+    """Fails unless `python` imports the package from `venv` with the library inside it, whose
+    version is the wheel's."""
+    code = ("import zuzizi, importlib.metadata; print(zuzizi.__file__); "
+            "print(zuzizi.library_path); print(zuzizi.convert_base('FF', 16, 2)); "
+            "print(zuzizi.__version__ == importlib.metadata.version('zuzizi'))")
     site = subprocess.run([python, "-c", code], check=True, capture_output=True, text=True,
                           env=environment, cwd=work_dir).stdout.split()
     package = os.path.dirname(site[0])
     if not site[0].startswith(venv) or site[1:] != [os.path.join(package, "libzuzizi.so"),
-                                                    "11111111"]:
+                                                    "11111111", "True"]:
         sys.exit("the package installed in %s gave %s" % (venv, site))
 
 
