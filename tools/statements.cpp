@@ -100,6 +100,7 @@ std::vector<Statement> splitStatements(std::string_view source)
 void printStatement(const Statement& statement, double value)
 {
     if (statement.bare) {
+        if (recordJsonExpression(statement.text, value)) return;
         std::printf("%s\n", formatValue(value).c_str());
     } else {
         printValue(statement.name, value);
