@@ -173,7 +173,9 @@ Outcome evaluateStatements(const std::string& pack, const std::vector<Statement>
         }
         return outcome;
     }
-    if (!belongsToStatement(outcome.status)) return outcome;
+    // A stop is no fault of a statement, but the library names the one it ended in too.
+    bool stopped = outcome.status == QV_STOPPED;
+    if (!belongsToStatement(outcome.status) && !stopped) return outcome;
     // The library names the statement at fault; the statements before it kept their values.
     char statement[QV_SLOT_SIZE] = "";
     char name[QV_SLOT_SIZE] = "";
@@ -182,9 +184,11 @@ Outcome evaluateStatements(const std::string& pack, const std::vector<Statement>
     std::size_t fault = 0;
     while (fault <= last && statements[fault].name != statement) ++fault;
     if (fault > last) return outcome;
-    outcome.fault = fault;
-    outcome.offset = offset;
-    outcome.name = name;
+    if (!stopped) {
+        outcome.fault = fault;
+        outcome.offset = offset;
+        outcome.name = name;
+    }
     std::vector<double> values;
     for (std::size_t i = 0; i < fault; ++i) {
         double value = 0.0;

@@ -201,7 +201,8 @@ class Stop(unittest.TestCase):
             terminal.expect(b"evaluating...")
             os.write(terminal.fd, b"\x03")
             output, status = terminal.finish()
-            self.assertIn(error(3), output)
+            # The values computed before the stop, then the stop line.
+            self.assertIn("a = 1\n" + error(3), output)
             self.assertNotIn("i = ", output)
             self.assertEqual(status, 1)
         except BaseException:
