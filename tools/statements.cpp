@@ -75,6 +75,35 @@ std::string libraryText(const Statement& statement)
     return statement.bare ? statement.name + "=" + statement.text : statement.text;
 }
 
+std::vector<std::string> namesIn(std::string_view text, std::vector<std::size_t>* offsets)
+{
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (digit(c) || c == '.') {
+            while (digit(at(i)) || at(i) == '.') ++i;
+        } else if ((letter(c) || c == '_') && !(c == 'E' && !letter(at(i + 1)))) {
+            std::size_t start = i;
+            while (letter(at(i)) || at(i) == '_') ++i;
+            while (digit(at(i))) ++i;
+            names.emplace_back(text.substr(start, i - start));
+            if (offsets != nullptr) offsets->push_back(start);
+        } else {
+            ++i;
+        }
+    }
+    return names;
+}
+
+std::string_view expressionOf(const Statement& statement)
+{
+    return std::string_view(statement.text).substr(expressionStart(statement));
+}
+
 std::vector<Statement> splitStatements(std::string_view source, std::size_t& bareCount)
 {
     std::vector<Statement> statements;
@@ -100,6 +129,7 @@ std::vector<Statement> splitStatements(std::string_view source)
 void printStatement(const Statement& statement, double value)
 {
     if (statement.bare) {
+        if (recordJsonExpression(statement.text, value)) return;
         std::printf("%s\n", formatValue(value).c_str());
     } else {
         printValue(statement.name, value);
@@ -143,7 +173,9 @@ Outcome evaluateStatements(const std::string& pack, const std::vector<Statement>
         }
         return outcome;
     }
-    if (!belongsToStatement(outcome.status)) return outcome;
+    // A stop is no fault of a statement, but the library names the one it ended in too.
+    bool stopped = outcome.status == QV_STOPPED;
+    if (!belongsToStatement(outcome.status) && !stopped) return outcome;
     // The library names the statement at fault; the statements before it kept their values.
     char statement[QV_SLOT_SIZE] = "";
     char name[QV_SLOT_SIZE] = "";
@@ -152,9 +184,11 @@ Outcome evaluateStatements(const std::string& pack, const std::vector<Statement>
     std::size_t fault = 0;
     while (fault <= last && statements[fault].name != statement) ++fault;
     if (fault > last) return outcome;
-    outcome.fault = fault;
-    outcome.offset = offset;
-    outcome.name = name;
+    if (!stopped) {
+        outcome.fault = fault;
+        outcome.offset = offset;
+        outcome.name = name;
+    }
     std::vector<double> values;
     for (std::size_t i = 0; i < fault; ++i) {
         double value = 0.0;

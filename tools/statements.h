@@ -44,6 +44,16 @@ std::vector<Statement> splitStatements(std::string_view source);
 // Prints the value of a statement: "name = value", or the value alone for a bare expression.
 void printStatement(const Statement& statement, double value);
 
+// The names an expression text refers to, in order, cut as the library's lexer cuts them:
+// letters and "_", then an optional run of digits ("x1y" is x1 and y); "E" before anything but a
+// letter is the exponent operator, and digits and "." outside a name make a number.
+// `offsets` receives the index of each name in the text.
+std::vector<std::string> namesIn(std::string_view text,
+                                 std::vector<std::size_t>* offsets = nullptr);
+
+// The expression of a statement: its text after the first "=", or all of it for a bare one.
+std::string_view expressionOf(const Statement& statement);
+
 // The library's statement text "text;text;..." of `statements`.
 std::string joinStatements(const std::vector<Statement>& statements);
 
@@ -52,8 +62,9 @@ std::string joinStatements(const std::vector<Statement>& statements);
 std::size_t locateTextFault(const std::vector<Statement>& statements);
 
 // Evaluates `pack`, whose statements are `statements`, through statements[last] and reads the
-// values of statements[0..last]. On failure the statement at fault is found by evaluating up to
-// earlier statements (a binary search), and `values` holds the values of those before it.
+// values of statements[0..last]. On failure the library names the statement at fault, and
+// `values` holds the values of those before it; after a stop, those of the statements before the
+// one it ended in, with no statement at fault.
 Outcome evaluateStatements(const std::string& pack, const std::vector<Statement>& statements,
                            std::size_t last);
 

@@ -10,6 +10,13 @@
  * - A pack is identified by its name or, when the name is empty, by the caller's integer handle.
  * - While an evaluation runs, state-changing functions return #QV_BUSY (the two guarded counts
  *   return -1) and change nothing.
+ * - Any thread may call any function. A state-changing function owns the workspace for its whole
+ *   call, and so does an evaluation from its request until just before its callback; readers
+ *   (qvGetValue(), the counts, the listings, qvGetFailure()) share it with each other. A call that
+ *   finds the workspace owned in a way that excludes it returns #QV_BUSY (-1 for a count) at once,
+ *   changing nothing; no call waits for another. qvGetNumFunctions(), qvGetUserFunctions() and
+ *   qvGetUserFunctionBodySize() answer during an evaluation, and are refused only while a
+ *   state-changing function runs on another thread.
  * - Names are at most 128 characters; listing slots are #QV_SLOT_SIZE bytes.
  * - Checks run in the order given; the first failing one decides the status.
  */

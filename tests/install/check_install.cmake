@@ -90,9 +90,23 @@ if(result EQUAL 0)
     message(FATAL_ERROR "find_package(zuzizi ${next_major}) accepted version ${VERSION}")
 endif()
 
-# C99 through pkg-config, the library found at run time through LD_LIBRARY_PATH.
+# zuzizi.pc names the prefix it was installed for (PC_PREFIX: /usr for packages) in plain
+# paths, without "${pcfiledir}" or "..".
+if(NOT DEFINED PC_PREFIX)
+    set(PC_PREFIX ${prefix})
+endif()
+file(READ ${prefix}/${LIBDIR}/pkgconfig/zuzizi.pc pc_file)
+if(NOT pc_file MATCHES "^prefix=${PC_PREFIX}\n" OR pc_file MATCHES "pcfiledir|/\\.\\.")
+    message(FATAL_ERROR "zuzizi.pc is not written for ${PC_PREFIX} in plain paths:\n${pc_file}")
+endif()
+run(pc_include ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig
+    pkg-config --variable=includedir zuzizi)
+expect_output("pkg-config's includedir" "${pc_include}" "${PC_PREFIX}/${INCLUDEDIR}\n")
+
+# C99 through pkg-config, the library found at run time through LD_LIBRARY_PATH; the prefix is
+# the tree's own, which is another one than the file's for unpacked packages.
 run(flags ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig
-    pkg-config --cflags --libs zuzizi)
+    pkg-config --define-variable=prefix=${prefix} --cflags --libs zuzizi)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 set(c_program ${WORK_DIR}/c_consumer)
 run(ignored ${C_COMPILER} -std=c99 -pedantic-errors -Wall -Wextra -Werror

@@ -49,6 +49,11 @@ EVALUATIONS = [
     (["2 +* 3"], "", "", lambda: error(1038, "2 +* 3", "in the expression, column 4", 4), 1),
     (["-f", "g(x)=sqrt(x-5)", "a = 1; b = a  +  g(2)"], "", "a = 1\n",
      lambda: error(1026, "b = a  +  g(2)", "in statement b, column 14, at 'g'", 14), 1),
+    # An argument that starts with "-" and reads as an expression is one, not an option.
+    (["-2^2"], "", "4\n", lambda: "", 0),
+    (["-r", "-(1+2)*2; -x+1"], "", "-6\n",
+     lambda: error(1035, "-x+1", "in the expression, column 2, at 'x'", 2), 1),
+    (["--", "-2^2"], "", "4\n", lambda: "", 0),
 ]
 
 CONVERSIONS = [
@@ -67,7 +72,10 @@ CONVERSIONS = [
 ]
 
 USAGE_ERRORS = [
-    (["-x"], usage("unknown option '-x'")),
+    (["-x"], usage("unknown option '-x' (statements that start with '-' go after '--': "
+                   "zuzizi -- '-x')")),
+    (["--bogus=1+1"], usage("unknown option '--bogus=1+1' (statements that start with '-' go "
+                            "after '--': zuzizi -- '--bogus=1+1')")),
     (["a = 1", "b = 2"], usage("give the statements as one argument (quote them)")),
     (["-i", "-", "a = 1"],
      usage("give the statements either as an argument or with -i, not both")),
@@ -167,6 +175,8 @@ class Listing(unittest.TestCase):
         stdout, constants = self.entries(["-f", "g(x, y) = x*y", "-c", "k = 2*PI",
                                           "list", "constants"])
         self.assertNotIn("Functions", stdout)
+        self.assertEqual(stdout.count("Constants"), 1, stdout)
+        self.assertTrue(stdout.startswith("Constants\n\n    "), stdout)
         self.assertEqual(len(constants), 13 + 1)
         self.assertIn("PI = 3.14159265358979", stdout)
         self.assertIn("\n  User constants\n    k = 2*PI\n", stdout)
