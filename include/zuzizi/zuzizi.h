@@ -10,6 +10,13 @@
  * - A pack is identified by its name or, when the name is empty, by the caller's integer handle.
  * - While an evaluation runs, state-changing functions return #QV_BUSY (the two guarded counts
  *   return -1) and change nothing.
+ * - Any thread may call any function. A state-changing function owns the workspace for its whole
+ *   call, and so does an evaluation from its request until just before its callback; readers
+ *   (qvGetValue(), the counts, the listings, qvGetFailure()) share it with each other. A call that
+ *   finds the workspace owned in a way that excludes it returns #QV_BUSY (-1 for a count) at once,
+ *   changing nothing; no call waits for another. qvGetNumFunctions(), qvGetUserFunctions() and
+ *   qvGetUserFunctionBodySize() answer during an evaluation, and are refused only while a
+ *   state-changing function runs on another thread.
  * - Names follow two rules. A name the library stores (a pack, statement, user function, constant
  *   or parameter) is 1 to 128 characters: an ASCII letter or '_', then letters, digits and '_'.
  *   An expression reads a name as letters and '_' followed by an optional run of digits, and an
