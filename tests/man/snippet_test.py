@@ -26,6 +26,8 @@ from manual_test import page, section, unescape
 README = os.environ["ZUZIZI_README"]
 CALCULATOR = os.environ["ZUZIZI_CALCULATOR"]
 INCLUDE_DIR = os.path.dirname(os.path.dirname(os.environ["ZUZIZI_HEADER"]))
+# The version header is generated into the build tree, beside the source tree's header.
+GENERATED_INCLUDE_DIR = os.environ["ZUZIZI_GENERATED_INCLUDE_DIR"]
 LIBRARY_DIR = os.path.dirname(os.environ["ZUZIZI_LIBRARY"])
 COMPILERS = {
     "c": [os.environ["ZUZIZI_C_COMPILER"], "-std=c99", "-x", "c"],
@@ -54,7 +56,8 @@ def run_program(language, text, work):
     """Compiles the program against the source tree's headers and the built library, runs it,
     and gives (exit status, standard output, standard error)."""
     program = os.path.join(work, "snippet")
-    subprocess.run([*COMPILERS[language], "-Wall", "-Wextra", "-Werror", "-I", INCLUDE_DIR, "-",
+    subprocess.run([*COMPILERS[language], "-Wall", "-Wextra", "-Werror", "-I", INCLUDE_DIR,
+                    "-I", GENERATED_INCLUDE_DIR, "-",
                     "-x", "none", "-L", LIBRARY_DIR, "-lzuzizi", "-pthread", "-o", program],
                    input=text, text=True, check=True, timeout=300)
     done = subprocess.run([program], capture_output=True, text=True, timeout=120,
