@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/locales.sh
 export ZUZIZI_REQUIRE_LOCALES=1
+export ZUZIZI_REQUIRE_NUMPY=1
 jobs=$(nproc)
 for preset in release asan-ubsan tsan; do
     echo "== $preset"

@@ -142,7 +142,8 @@ int runCheck(const Options& options)
         std::int32_t status = qvCheckExpression(0, kPack, library.c_str());
         if (status == QV_OK) status = qvAddExpression(0, kPack, library.c_str());
         if (status == QV_OK) continue;
-        reportStatementFault(status, statement, -1, "");
+        std::string sourceName = *options.input == "-" ? "standard input" : *options.input;
+        reportCheckFault(status, statement, text, sourceName, kPack);
         exitStatus = kExitFailure;
         // A statement at fault still defines its name for the statements after it.
         (void)qvAddExpression(0, kPack, (statement.name + "=0").c_str());

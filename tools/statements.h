@@ -16,6 +16,8 @@ struct Statement {
     std::string name;
     std::string text;
     bool bare = false;
+    std::size_t line = 1;    // the 1-based line of the source the text starts on
+    std::size_t column = 0;  // the 0-based index in that line where the text starts
 };
 
 // The library's text "name=text" of one statement.
@@ -71,6 +73,13 @@ Outcome evaluateStatements(const std::string& pack, const std::vector<Statement>
 // Reports a failed outcome: the status and the text of the statement at fault, if any, with the
 // statement's name, the name at fault and a caret under the place of the fault.
 void reportOutcome(const Outcome& outcome, const std::vector<Statement>& statements);
+
+// Reports a fault that --check found in `statement` of the file `source` (named `sourceName`): the
+// status, "FILE:LINE:COLUMN: in statement NAME, at 'NAME':", the source line and a caret under the
+// column. The place comes from the library when it recorded the check's failure, and for an
+// unknown name from a check of each name; otherwise only the line is given.
+void reportCheckFault(std::int32_t status, const Statement& statement, std::string_view source,
+                      std::string_view sourceName, const char* pack);
 
 // Reports `status` at the library's `offset` (-1: unknown) in `statement`, naming `name`.
 void reportStatementFault(std::int32_t status, const Statement& statement, std::int32_t offset,

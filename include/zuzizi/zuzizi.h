@@ -17,7 +17,13 @@
  *   changing nothing; no call waits for another. qvGetNumFunctions(), qvGetUserFunctions() and
  *   qvGetUserFunctionBodySize() answer during an evaluation, and are refused only while a
  *   state-changing function runs on another thread.
- * - Names are at most 128 characters; listing slots are #QV_SLOT_SIZE bytes.
+ * - Names follow two rules. A name the library stores (a pack, statement, user function, constant
+ *   or parameter) is 1 to 128 characters: an ASCII letter or '_', then letters, digits and '_'.
+ *   An expression reads a name as letters and '_' followed by an optional run of digits, and an
+ *   'E' followed by anything but a letter as the exponent operator: "x1y" is x1 times y and "E2"
+ *   is E and 2. A statement named "x1y" is accepted (qvAddExpression() returns 0), yet no
+ *   expression can name it and evaluating it fails (1035 at x1): put the digits of a name last.
+ * - Listing slots are #QV_SLOT_SIZE bytes.
  * - Checks run in the order given; the first failing one decides the status.
  */
 #ifndef ZUZIZI_ZUZIZI_H
@@ -445,6 +451,9 @@ QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHan
 /**
  * Asks the running evaluation to end, waits at most 3.5 s for it and calls the callback with
  * #QV_STOPPED; an evaluation stopped inside a derivative or integral makes no callback of its own.
+ * A stop after the evaluation has ended still calls the last evaluation's callback with
+ * #QV_STOPPED: a second report of an evaluation that already reported its own status (a further
+ * stop calls nothing).
  */
 QV_API void qvStopEvaluation(void);
 /**

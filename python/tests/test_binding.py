@@ -397,6 +397,9 @@ class Sweep(unittest.TestCase):
         try:
             import numpy
         except ImportError:
+            # The test scripts install Debian's NumPy and require it, so that this runs there.
+            if os.environ.get("ZUZIZI_REQUIRE_NUMPY"):
+                raise
             self.skipTest("NumPy is not installed")
         with zuzizi.Pack("S") as pack:
             pack.add("x = 0; y = 3*x")

@@ -1,5 +1,6 @@
 """The calculator run as a program: output, errors and exit status over a table of invocations."""
 import os
+import re
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -189,10 +190,24 @@ class Check(unittest.TestCase):
         with tempfile.TemporaryDirectory() as directory:
             path = os.path.join(directory, "statements.txt")
             with open(path, "w") as file:
-                file.write("a = 1/0  # never evaluated\nb = a +* 2\nc = nosuch(b)\nd = b + 1\n")
-            self.assertEqual(run(["--check", path]), (
-                "", error(1038, "b = a +* 2", "in statement b")
-                + error(1035, "c = nosuch(b)", "in statement c"), 1))
+                file.write("a = 1/0  # never evaluated\nb = a +* 2\nx = 1; c = nosuch(b)\n"
+                           "d = b + 1\n\te = 2 + q\n")
+            out, err, status = run(["--check", path])
+            self.assertEqual((out, status), ("", 1))
+            # The file's line, the column in it, the name at fault and a caret under it; a
+            # syntax error gives the column when the library tells the place of the fault.
+            self.assertRegex(err, "^" + re.escape(error(1038)) + re.escape(path)
+                             + r":2(:8)?: in statement b:\nb = a \+\* 2\n( {7}\^\n)?")
+            self.assertTrue(err.endswith(
+                error(1035, "x = 1; c = nosuch(b)",
+                      "%s:3:12: in statement c, at 'nosuch'" % path, 12)
+                + error(1035) + "%s:5:10: in statement e, at 'q':\n\te = 2 + q\n\t        ^\n"
+                % path), err)
+            with open(path, "w") as file:
+                file.write("a = 1\nb = a + q\n")
+            self.assertEqual(run(["--check", "-"], "a = 1\nb = a + q\n"), (
+                "", error(1035, "b = a + q", "standard input:2:9: in statement b, at 'q'", 9),
+                1))
             with open(path, "w") as file:
                 file.write("a = 1/0\nb = a*2\n")
             self.assertEqual(run(["--check", path]), ("no problems found\n", "", 0))
