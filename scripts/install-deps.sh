@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ make bison libgtest-dev libgmock-dev libbenchmark-dev binutils pkg-config libedit-dev python3 locales clang clang-14 libclang-rt-14-dev llvm-14
     dpkg-dev file lintian doxygen groff man-db python3-venv python3-setuptools python3-pip
-    python3-wheel "$@")
+    python3-wheel python3-distributed python3-numpy "$@")
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -166,8 +166,9 @@ def _dask_sweep(client: Any, snapshot: Snapshot, hosts: HostFunctions, key: Unio
         import distributed
         client = distributed.get_client()
     workers = max(1, len(client.scheduler_info().get("workers", {})))
-    shared = client.scatter((snapshot, hosts), broadcast=True)
-    pieces = client.scatter(_chunks(numbers, chunks or 4 * workers))
+    # Unhashed: a key shared with an earlier sweep's data could be released under this one.
+    shared = client.scatter([(snapshot, hosts)], broadcast=True, hash=False)[0]
+    pieces = client.scatter(_chunks(numbers, chunks or 4 * workers), hash=False)
     futures = [client.submit(_run_chunk_shared, shared, key, target, variable, piece, os.getpid(),
                              pure=False)
                for piece in pieces]
