@@ -20,7 +20,7 @@ void writeSlot(char* slot, std::string_view name) noexcept
 {
     if (slot == nullptr) return;
     const std::size_t length = name.size() < kSlotLength ? name.size() : kSlotLength;
-    std::memcpy(slot, name.data(), length);
+    if (length != 0) std::memcpy(slot, name.data(), length);  // an empty view may hold null
     slot[length] = '\0';
 }
 
