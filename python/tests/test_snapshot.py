@@ -214,7 +214,7 @@ def dask_available():
 
 @unittest.skipUnless(dask_available() or os.environ.get("ZUZIZI_REQUIRE_DASK") == "1",
                      "python3-distributed and python3-numpy are not installed for this "
-                     "interpreter (the python.dask test runs Debian's)")
+                     "interpreter")
 class DaskSweep(unittest.TestCase):
     def setUp(self):
         reset()
