@@ -15,6 +15,7 @@ install(TARGETS zuzizi EXPORT zuzizi-targets
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/zuzizi/zuzizi.h
     ${PROJECT_SOURCE_DIR}/include/zuzizi/zuzizi.hpp
+    ${ZUZIZI_GENERATED_INCLUDE_DIR}/zuzizi/zuzizi_version.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zuzizi COMPONENT dev)
 
 # The calculator finds the library next to it in the same prefix, wherever the prefix is moved.
@@ -52,6 +53,7 @@ if(IS_ABSOLUTE ${CMAKE_INSTALL_INCLUDEDIR})
 else()
     set(ZUZIZI_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
+set(ZUZIZI_PC_EXTRA_CFLAGS "")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zuzizi.pc.in
     ${PROJECT_BINARY_DIR}/pkgconfig/zuzizi.pc.install @ONLY)
 install(CODE "
@@ -63,10 +65,12 @@ install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/zuzizi.pc DESTINATION ${ZUZIZI_PC_
     COMPONENT dev)
 
 # The zuzizi.pc of the build tree serves a consumer of the build itself
-# (PKG_CONFIG_PATH=build/release): the source tree's header and the built library.
+# (PKG_CONFIG_PATH=build/release): the source tree's headers, the generated version header and
+# the built library.
 set(ZUZIZI_PC_PREFIX ${PROJECT_BINARY_DIR})
 set(ZUZIZI_PC_LIBDIR "$<TARGET_FILE_DIR:zuzizi>")
 set(ZUZIZI_PC_INCLUDEDIR ${PROJECT_SOURCE_DIR}/include)
+set(ZUZIZI_PC_EXTRA_CFLAGS " -I${ZUZIZI_GENERATED_INCLUDE_DIR}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zuzizi.pc.in ${PROJECT_BINARY_DIR}/zuzizi.pc.build
     @ONLY)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/zuzizi.pc INPUT ${PROJECT_BINARY_DIR}/zuzizi.pc.build)

@@ -31,6 +31,8 @@
 
 #include <stdint.h>
 
+#include "zuzizi/zuzizi_version.h"
+
 /** Marks the exported functions: default visibility while the library itself is built. */
 #if defined(ZUZIZI_BUILDING)
 #define QV_API __attribute__((visibility("default")))
@@ -264,6 +266,16 @@ typedef struct BuiltInFunctionInfo {
  * @return The sentence, "unknown status" for a code outside the catalogue; never null.
  */
 QV_API const char* qvGetStatusText(int32_t code);
+
+/**
+ * The version of the library actually loaded, to compare with the #ZUZIZI_VERSION_NUMBER the host
+ * was built with. It reads no state: any thread may call it at any time.
+ * @param[out] number Receives the version number, major * 10000 + minor * 100 + patch; not written
+ *             when null.
+ * @param[out] text Receives a static "major.minor.patch" string; not written when null.
+ * @return 0.
+ */
+QV_API int32_t qvGetVersion(int32_t* number, const char** text);
 
 /** @name Packs */
 /** @{ */
@@ -637,11 +649,11 @@ QV_API int32_t qvGetUserConstants(char* heads, char** bodies);
 /**
  * A host function, called on the evaluation thread while the library is busy. It must not call
  * any export other than the read-only ones (qvGetStatusText(), qvGetNumFunctions(),
- * qvGetUserFunctions() and the built-in catalogue): every other one returns #QV_BUSY there and
- * changes nothing, and qvStopEvaluation() would wait for the very thread that calls it. It must
- * not throw or unwind through the library, and it may be called many times per evaluation
- * (derivatives, integrals). A result that is not finite fails as any operation's does (1024,
- * 1025, 1026).
+ * qvGetUserFunctions(), the built-in catalogue and qvGetVersion()): every other one returns
+ * #QV_BUSY there and changes nothing, and qvStopEvaluation() would wait for the very thread that
+ * calls it. It must not throw or unwind through the library, and it may be called many times
+ * per evaluation (derivatives, integrals). A result that is not finite fails as any operation's
+ * does (1024, 1025, 1026).
  * @param arguments The argument values as the expression computed them; may be null when
  *        @p count is 0.
  * @param count The number of arguments, the declared parameter count.

@@ -80,6 +80,7 @@ expect_field(${lib} Depends "(^|, )libc6 ")
 expect_field(${lib} Section "^libs\n$")
 
 set(dev_files ${so} usr/include/zuzizi/zuzizi.h usr/include/zuzizi/zuzizi.hpp
+    usr/include/zuzizi/zuzizi_version.h
     usr/${LIBDIR}/pkgconfig/zuzizi.pc
     usr/${LIBDIR}/cmake/zuzizi/zuzizi-config.cmake usr/share/man/man3/zuzizi.3.gz)
 expect_files(${dev} "${dev_files}" "${so}.${major};usr/bin/zuzizi")

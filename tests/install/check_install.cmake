@@ -38,12 +38,13 @@ if(NOT DEFINED PREFIX)
     run(ignored ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG})
 endif()
 
-# The library with both links of its SONAME, the two public headers and the package files; no
+# The library with both links of its SONAME, the public headers and the package files; no
 # internal library or header.
 string(REGEX MATCH "^[0-9]+" major ${VERSION})
 foreach(file IN ITEMS
         ${LIBDIR}/libzuzizi.so ${LIBDIR}/libzuzizi.so.${major} ${LIBDIR}/libzuzizi.so.${VERSION}
-        ${INCLUDEDIR}/zuzizi/zuzizi.h ${INCLUDEDIR}/zuzizi/zuzizi.hpp ${LIBDIR}/pkgconfig/zuzizi.pc
+        ${INCLUDEDIR}/zuzizi/zuzizi.h ${INCLUDEDIR}/zuzizi/zuzizi.hpp
+        ${INCLUDEDIR}/zuzizi/zuzizi_version.h ${LIBDIR}/pkgconfig/zuzizi.pc
         ${LIBDIR}/cmake/zuzizi/zuzizi-config.cmake
         ${LIBDIR}/cmake/zuzizi/zuzizi-config-version.cmake)
     if(NOT EXISTS ${prefix}/${file})
@@ -57,7 +58,8 @@ foreach(link IN ITEMS libzuzizi.so libzuzizi.so.${major})
 endforeach()
 file(GLOB_RECURSE headers RELATIVE ${prefix}/${INCLUDEDIR} ${prefix}/${INCLUDEDIR}/*)
 list(SORT headers)
-expect_output("the include directory" "${headers}" "zuzizi/zuzizi.h;zuzizi/zuzizi.hpp")
+expect_output("the include directory" "${headers}"
+    "zuzizi/zuzizi.h;zuzizi/zuzizi.hpp;zuzizi/zuzizi_version.h")
 file(GLOB internal ${prefix}/${LIBDIR}/*.a)
 file(GLOB target_files ${prefix}/${LIBDIR}/cmake/zuzizi/zuzizi-targets*.cmake)
 foreach(target_file IN LISTS target_files)

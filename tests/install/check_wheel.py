@@ -81,17 +81,18 @@ def main(source_dir, work_dir):
 
 
 def check_installed(python, venv, environment, work_dir):
-    """Fails unless `python` imports the package from `venv` with the library inside it, and the
-    package's metadata names the MIT licence."""
+    """Fails unless `python` imports the package from `venv` with the library inside it, the
+    package's metadata names the MIT licence and its version is the binding's."""
     code = ("import zuzizi, importlib.metadata as m; print(zuzizi.__file__); "
             "print(zuzizi.library_path); print(zuzizi.convert_base('FF', 16, 2)); "
             "d = m.metadata('zuzizi'); print(d['License']); "
-            "print('License :: OSI Approved :: MIT License' in d.get_all('Classifier'))")
+            "print('License :: OSI Approved :: MIT License' in d.get_all('Classifier')); "
+            "print(zuzizi.__version__ == m.version('zuzizi'))")
     site = subprocess.run([python, "-c", code], check=True, capture_output=True, text=True,
                           env=environment, cwd=work_dir).stdout.split("\n")
     package = os.path.dirname(site[0])
-    if not site[0].startswith(venv) or site[1:5] != [os.path.join(package, "libzuzizi.so"),
-                                                     "11111111", "MIT", "True"]:
+    if not site[0].startswith(venv) or site[1:6] != [os.path.join(package, "libzuzizi.so"),
+                                                     "11111111", "MIT", "True", "True"]:
         sys.exit("the package installed in %s gave %s" % (venv, site))
 
 

@@ -3,7 +3,7 @@ options --help lists and the commands the session's :help lists, and no others, 
 describes every export of the header and no other, and its example host builds and runs.
 
 Environment: ZUZIZI_MAN_DIR (the built pages), ZUZIZI_CALCULATOR, ZUZIZI_HEADER, ZUZIZI_LIBRARY,
-ZUZIZI_C_COMPILER.
+ZUZIZI_C_COMPILER, ZUZIZI_GENERATED_INCLUDE_DIR (the directory of the generated version header).
 """
 import os
 import pty
@@ -234,7 +234,8 @@ class LibraryPage(unittest.TestCase):
                 out.write(unescape(example))
             library_dir = os.path.dirname(LIBRARY)
             subprocess.run([C_COMPILER, "-std=c99", "-Wall", "-Wextra", "-Werror",
-                            "-I", os.path.dirname(os.path.dirname(HEADER)), source,
+                            "-I", os.path.dirname(os.path.dirname(HEADER)),
+                            "-I", os.environ["ZUZIZI_GENERATED_INCLUDE_DIR"], source,
                             "-L", library_dir, "-lzuzizi", "-pthread", "-o", program],
                            check=True, timeout=120)
             done = subprocess.run([program], capture_output=True, text=True, timeout=60,
