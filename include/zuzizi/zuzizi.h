@@ -425,7 +425,10 @@ QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHan
                                     const char* packName, const char* name);
 /**
  * Asks the running evaluation to end, waits at most 3.5 s for it and calls the callback with
- * #QV_STOPPED; an evaluation stopped inside a derivative or integral makes no callback of its own.
+ * #QV_STOPPED. The evaluation looks at the request in the loops of derivatives and integrals, each
+ * time a host function returns, and between the items of a series; stopped there, it ends with
+ * #QV_STOPPED and makes no callback of its own. Plain arithmetic does not look at the request: an
+ * evaluation that outlasts the wait reports its own status later.
  */
 QV_API void qvStopEvaluation(void);
 /**
@@ -625,7 +628,8 @@ QV_API int32_t qvGetUserConstants(char* heads, char** bodies);
  * changes nothing, and qvStopEvaluation() would wait for the very thread that calls it. It must
  * not throw or unwind through the library, and it may be called many times per evaluation
  * (derivatives, integrals). A result that is not finite fails as any operation's does (1024,
- * 1025, 1026).
+ * 1025, 1026). When qvStopEvaluation() was called while it ran, the evaluation ends with
+ * #QV_STOPPED as soon as it returns, whatever it returned.
  * @param arguments The argument values as the expression computed them; may be null when
  *        @p count is 0.
  * @param count The number of arguments, the declared parameter count.

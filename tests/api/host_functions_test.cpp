@@ -2,10 +2,12 @@
 // position of the language, the statuses they pass on, and the busy state they run in.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/evaluation_reports.h"
@@ -270,6 +272,37 @@ TEST_F(HostFunctions, DeletionAndTheUserFunctionExports)
     EXPECT_EQ(evaluateAndWait("P", "r"), 1035);  // its name is unknown again
     ASSERT_EQ(qvDeclareHostFunction("h1", 1, cube, nullptr), 0);  // and free again
     EXPECT_EQ(evaluateAndWait("P", "r"), 0);
+}
+
+// Counts its calls; the first one returns only after the stop has reported 3 to the callback, so
+// the stop flag is set when it returns.
+std::atomic<int> gateCalls{0};
+
+double waitForTheStop(const double*, int32_t, void*, int32_t*)
+{
+    if (gateCalls++ == 0) {
+        EXPECT_TRUE(reports.waitFor(1));
+    }
+    return 1.0;
+}
+
+TEST_F(HostFunctions, AStopEndsTheEvaluationWhenTheHostFunctionReturns)
+{
+    gateCalls = 0;
+    reports.clear();
+    ASSERT_EQ(qvDeclareHostFunction("h", 0, waitForTheStop, nullptr), 0);
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=h;b=h+1;r=h+2"), 0);
+    ASSERT_EQ(qvEvaluateExpression(recordStatus, 0, "P", "r"), 0);
+    while (gateCalls.load() == 0) std::this_thread::yield();
+    qvStopEvaluation();  // waits its 3.5 s for the worker, which waits for this report
+    while (qvGetNumPacks() < 0) std::this_thread::yield();
+    // The worker ended with 3 after the first call: no further call, no report of its own.
+    EXPECT_EQ(gateCalls.load(), 1);
+    EXPECT_EQ(reports.snapshot(), (std::vector<int32_t>{3}));
+    // The next evaluation runs in full.
+    EXPECT_EQ(evaluateAndWait("P", "r"), 0);
+    EXPECT_EQ(valueOf("r"), 3.0);
 }
 
 }  // namespace
