@@ -516,7 +516,7 @@ inline void setAngleMode(AngleMode mode)
 }
 
 // Method 0 Ridders (initial step `parameter`), 1 central difference (step), 2 interpolating
-// polynomial (spacing, `count` samples + 1).
+// polynomial through `count` - 1 samples spaced `parameter` apart.
 inline void setDerivativeMethod(std::int32_t method, double parameter, double count = 0.0)
 {
     check(qvSetDerivativeMethod(method, parameter, count));

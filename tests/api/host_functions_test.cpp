@@ -305,4 +305,22 @@ TEST_F(HostFunctions, AStopEndsTheEvaluationWhenTheHostFunctionReturns)
     EXPECT_EQ(valueOf("r"), 3.0);
 }
 
+TEST_F(HostFunctions, PolynomialDerivativeTakesCountLessOneSamples)
+{
+    Probe probe;
+    probe.answer = 1.0;
+    ASSERT_EQ(qvDeclareHostFunction("probe", 1, answerProbe, &probe), 0);
+    ASSERT_EQ(qvSetDerivativeMethod(2, 0.5, 5), 0);
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "r=probe'(1)"), 0);
+    const int32_t status = evaluateAndWait("P", "r");
+    // Back to the initial settings: method 2's spacing and count first, then method 0.
+    ASSERT_EQ(qvSetDerivativeMethod(2, 0.001, 9), 0);
+    ASSERT_EQ(qvSetDerivativeMethod(0, 20, 0), 0);
+    ASSERT_EQ(status, 0);
+    // Count 5: four samples from x - (5 div 2) * spacing on.
+    const std::vector<std::vector<double>> expected = {{0.0}, {0.5}, {1.0}, {1.5}};
+    EXPECT_EQ(probe.calls, expected);
+}
+
 }  // namespace
