@@ -567,6 +567,15 @@ QV_API int32_t qvGetUserFunctions(char* heads, char** bodies);
  */
 QV_API int32_t qvGetUserFunctionBodySize(const char* name, int32_t* size);
 /**
+ * The number of arguments a call of a function takes: a built-in function, a user function, a
+ * host function, or a user constant (0), resolved as an expression resolves the name.
+ * @param name The function's name.
+ * @param[out] count Receives the count, 0 to 3; not written when null or on failure.
+ * @return 0; #QV_PACK_NOT_FOUND (257) when no function or constant has the name (a built-in
+ *         constant has none); #QV_BUSY.
+ */
+QV_API int32_t qvGetFunctionParameterCount(const char* name, int32_t* count);
+/**
  * Declares a user constant, a function without parameters used without parentheses.
  * @param declaration "c=body".
  * @return The codes of qvDeclareFunction().

@@ -323,4 +323,33 @@ TEST_F(HostFunctions, PolynomialDerivativeTakesCountLessOneSamples)
     EXPECT_EQ(probe.calls, expected);
 }
 
+struct CountCase {
+    const char* name;
+    int32_t status;
+    int32_t count;
+};
+
+TEST_F(HostFunctions, ParameterCountsOfEveryKindOfFunction)
+{
+    declareShapes();
+    ASSERT_EQ(qvDeclareFunction("u(x,y)=x+y"), 0);
+    ASSERT_EQ(qvDeclareConstant("k=2"), 0);
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=1"), 0);
+    const CountCase cases[] = {
+        {"sin", 0, 1},  {"atan2", 0, 2}, {"round", 0, 2}, {"betai", 0, 3},
+        {"u", 0, 2},    {"k", 0, 0},     {"h0", 0, 0},    {"h3", 0, 3},
+        {"PI", 257, -7}, {"a", 257, -7}, {"P", 257, -7},  {"x", 257, -7},
+        {"", 257, -7},  {"nothing", 257, -7},
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t count = -7;
+        EXPECT_EQ(qvGetFunctionParameterCount(c.name, &count), c.status);
+        EXPECT_EQ(count, c.count);
+    }
+    EXPECT_EQ(qvGetFunctionParameterCount("sin", nullptr), 0);
+    EXPECT_EQ(qvGetFunctionParameterCount(nullptr, nullptr), 257);
+}
+
 }  // namespace
