@@ -350,6 +350,24 @@ TEST_F(CxxInterface, ExceptionsOfCallablesBecomeStatuses)
     EXPECT_EQ(errorCode([] { zuzizi::HostFunction h("sin", [](double x) { return x; }); }), 16);
 }
 
+TEST_F(CxxInterface, WrongArgumentCountsSayWhatTheFunctionTakes)
+{
+    zuzizi::declareFunction("g(x)=x");
+    zuzizi::HostFunction none("k", [] { return 2.0; });
+    zuzizi::Pack pack("P");
+    const std::pair<const char*, std::string> cases[] = {
+        {"r=g(1,2)", sentenceOf(1321) + ": g takes 1 argument"},
+        {"r=atan2(1)", sentenceOf(1038) + ": atan2 takes 2 arguments"},
+        {"r=betai(1,2)", sentenceOf(1038) + ": betai takes 3 arguments"},
+        {"r=g(1+)", sentenceOf(1038)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        pack.clear().add(c.first);
+        EXPECT_EQ(errorText([&] { pack.evaluate("r"); }), c.second);
+    }
+}
+
 TEST_F(CxxInterface, UserFunctionsConstantsAndSettings)
 {
     zuzizi::declareFunction("f(x)=x^2");
