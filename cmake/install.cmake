@@ -77,8 +77,7 @@ file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/zuzizi.pc INPUT ${PROJECT_BINARY_DIR}
 
 # Manual pages, compressed at build time as Debian installs them: zuzizi(1) with the calculator,
 # zuzizi(3) and zuzizi-workspace(5) with the development files. -n keeps the name and time out of
-# the archive, so that the
-# same page gives the same bytes.
+# the archive, so that the same page gives the same bytes.
 # zuzizi(3) lists the status codes from the catalogue qvGetStatusText reads, so the two agree.
 set(ZUZIZI_STATUS_TEXTS ${PROJECT_SOURCE_DIR}/src/api/status_texts.def)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZUZIZI_STATUS_TEXTS}

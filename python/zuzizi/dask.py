@@ -25,7 +25,7 @@ import threading
 from typing import Any, Callable, Dict, Iterable, List, Optional, SupportsFloat, Tuple, Union
 
 import zuzizi as _zuzizi
-from .snapshot import Snapshot, _series_arrays
+from .snapshot import Snapshot, _numbers, _series_arrays
 
 __all__ = ["sweep"]
 
@@ -121,14 +121,6 @@ def _chunks(numbers: "array.array", pieces: int) -> List["array.array"]:
     pieces = max(1, min(pieces, count))
     size = -(-count // pieces)
     return [numbers[start:start + size] for start in range(0, count, size)] or [numbers]
-
-
-def _numbers(values: Iterable[SupportsFloat]) -> "array.array":
-    if importlib.util.find_spec("numpy") is not None:
-        import numpy
-        if isinstance(values, numpy.ndarray):
-            return array.array("d", numpy.ascontiguousarray(values, dtype=numpy.float64).tobytes())
-    return array.array("d", (float(value) for value in values))
 
 
 def _assemble(parts: List[Tuple["array.array", "array.array"]]) -> Tuple[Any, Any]:
