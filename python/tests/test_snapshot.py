@@ -2,7 +2,6 @@
 pickle, a load in a fresh interpreter that saves the same bytes, refused loads, the per-item
 series, and sweeps on a pool of processes and on a Dask cluster compared with the series of this
 process bit for bit."""
-import array
 import math
 import os
 import pickle
