@@ -40,6 +40,8 @@ const char kHelp[] =
     "                                romberg,TOLERANCE,STAGES,EXTRA\n"
     "  -t, --target NAME             evaluate only up to the statement NAME\n"
     "  -i, --input FILE              read the statements from FILE ('-': standard input)\n"
+    "  -w, --workspace FILE          load the workspace FILE (saved by :save) before the\n"
+    "                                statements run; they are added to its calculator pack\n"
     "  -o, --output FILE             plot: write the SVG to FILE (standard output otherwise)\n"
     "  -n, --samples N               plot: number of sample points (2 to 100000, default 201)\n"
     "      --json                    print the values, or the failure, as one JSON object\n"
@@ -122,6 +124,7 @@ enum class OptionId {
     kJson,
     kYlim,
     kCheck,
+    kWorkspace,
     kHelp,
     kVersion
 };
@@ -147,6 +150,7 @@ constexpr OptionEntry kOptions[] = {
     {'\0', "json", false, OptionId::kJson},
     {'\0', "ylim", true, OptionId::kYlim},
     {'\0', "check", true, OptionId::kCheck},
+    {'w', "workspace", true, OptionId::kWorkspace},
     {'h', "help", false, OptionId::kHelp},
     {'V', "version", false, OptionId::kVersion},
 };
@@ -238,6 +242,9 @@ bool applyOption(OptionId id, std::string_view value, Options& options, std::str
             options.command = Command::kCheck;
             options.input = std::string(value);
             return true;
+        case OptionId::kWorkspace:
+            options.workspace = std::string(value);
+            return true;
         case OptionId::kHelp:
             options.command = Command::kHelp;
             return true;
@@ -273,6 +280,17 @@ void takeOperand(std::string_view argument, Options& options, bool& commandChose
         }
     }
     options.statements = std::string(argument);
+}
+
+// Whether an argument that starts with "-" and names no option is an expression rather than a
+// mistyped option: no option is "-" and a digit, a "." or a "(", and none holds an operator,
+// "=", ";", "!" or a blank ("-2^2", "-x+1", "-(a)", "-3").
+bool readsAsExpression(std::string_view argument)
+{
+    if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') return false;
+    char next = argument[1];
+    if ((next >= '0' && next <= '9') || next == '.' || next == '(') return true;
+    return argument.find_first_of("+-*/\\%^!()=; \t'$", 1) != std::string_view::npos;
 }
 
 // Options that only one command reads are refused elsewhere, so that no option is silently
@@ -322,12 +340,15 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error)
         std::optional<std::string_view> inlineValue;
         const OptionEntry* entry = optionsEnded ? nullptr : findOption(argument, inlineValue);
         // Numerals and bounds may start with "-" ("-FF", "-2*PI"), so after a command word an
-        // unknown "-" argument is an operand; before it, a mistyped option.
+        // unknown "-" argument is an operand; before it, statements when it reads as an
+        // expression ("-2^2"), otherwise a mistyped option.
         if (entry == nullptr) {
             bool looksLikeOption = argument.size() > 1 && argument[0] == '-';
-            if (looksLikeOption && !optionsEnded &&
+            if (looksLikeOption && !optionsEnded && !readsAsExpression(argument) &&
                 (!commandChosen || options.command == Command::kStatements)) {
-                error = "unknown option '" + std::string(argument) + "'";
+                error = "unknown option '" + std::string(argument) +
+                        "' (statements that start with '-' go after '--': zuzizi -- '" +
+                        std::string(argument) + "')";
                 return false;
             }
             takeOperand(argument, options, commandChosen);

@@ -15,6 +15,7 @@
 #include "line_reader.h"
 #include "statements.h"
 #include "text.h"
+#include "workspace_file.h"
 
 namespace zuzizi::calc {
 namespace {
@@ -29,16 +30,46 @@ const char kSessionHelp[] =
     "  :list [functions|constants]   the catalogue and the user definitions\n"
     "  :deg, :rad           circular functions in degrees or radians\n"
     "  :show                every statement and its value\n"
-    "  :delete NAME         forget the statement NAME\n"
+    "  :delete NAME...      forget the statements NAME... (kept while others use them)\n"
+    "  :save FILE           write the whole workspace to FILE (replaced whole, never half)\n"
+    "  :load FILE           replace the workspace with the one FILE holds\n"
     "  :help                this text\n"
     "  :quit                end the session (or Ctrl-D)\n"
     "Ctrl-C stops a long evaluation.\n";
+
+// "a, b, c".
+std::string joinNames(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+    return joined;
+}
 
 class Session {
 public:
     Session(std::string pack, Definitions& definitions, bool radians)
         : pack_(std::move(pack)), definitions_(definitions), radians_(radians)
     {
+    }
+
+    // Takes the statements and values of the session's pack, the definitions and the angle mode
+    // from a workspace text that has just been loaded; an absent pack is declared anew.
+    void adopt(std::string_view text)
+    {
+        statements_.clear();
+        values_.clear();
+        for (const SavedStatement& saved : savedStatements(text, pack_)) {
+            Statement statement;
+            statement.name = saved.name;
+            statement.text = saved.name + "=" + saved.text;
+            statements_.push_back(std::move(statement));
+            values_.emplace_back(saved.value);
+        }
+        if (qvGetValue(0, pack_.c_str(), nullptr, nullptr) == QV_PACK_NOT_FOUND) {
+            (void)qvDeclarePack(0, pack_.c_str());
+        }
+        definitions_.adopt(savedDefinitions(text));
+        radians_ = savedRadians(text);
     }
 
     // Handles one line; false when the session ends.
@@ -182,19 +213,63 @@ private:
         }
     }
 
-    void remove(std::string_view name)
+    // The statements that use one of `names`, directly or through another statement, apart
+    // from those of `names` themselves.
+    std::vector<std::string> usersOf(const std::vector<std::string>& names) const
     {
-        std::optional<std::size_t> known = indexOf(withoutBlanks(name));
-        if (name.empty() || !known) {
-            reportProblem(name.empty() ? ":delete needs a statement name"
-                                       : "no statement named '" + std::string(name) + "'");
-            return;
+        std::vector<std::string> gone = names;
+        std::vector<std::string> users;
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (const Statement& statement : statements_) {
+                if (std::find(gone.begin(), gone.end(), statement.name) != gone.end()) continue;
+                std::vector<std::string> used = namesIn(expressionOf(statement));
+                bool uses = std::any_of(used.begin(), used.end(), [&](const std::string& n) {
+                    return std::find(gone.begin(), gone.end(), n) != gone.end();
+                });
+                if (!uses) continue;
+                gone.push_back(statement.name);
+                users.push_back(statement.name);
+                grown = true;
+            }
         }
-        std::int32_t status =
-            qvDeleteExpression(0, pack_.c_str(), statements_[*known].name.c_str());
-        if (status != QV_OK) return reportStatus(status, name);
-        statements_.erase(statements_.begin() + static_cast<std::ptrdiff_t>(*known));
-        values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(*known));
+        return users;
+    }
+
+    // Deletes the statements named in `argument` (separated by blanks). When another statement
+    // uses one of them, none is deleted, and the report names the statements that use them.
+    void remove(std::string_view argument)
+    {
+        std::vector<std::string> names;
+        for (std::string_view rest = argument; !(rest = trimBlanks(rest)).empty();) {
+            std::size_t blank = rest.find_first_of(" \t");
+            std::string name(rest.substr(0, blank));
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+            rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank);
+        }
+        if (names.empty()) return reportProblem(":delete needs a statement name");
+        for (const std::string& name : names) {
+            if (!indexOf(name)) return reportProblem("no statement named '" + name + "'");
+        }
+        std::vector<std::string> users = usersOf(names);
+        if (!users.empty()) {
+            std::string all = ":delete";
+            for (const std::string& name : names) all += " " + name;
+            for (const std::string& user : users) all += " " + user;
+            return reportProblem(":delete not applied: " + joinNames(users) +
+                                 (users.size() == 1 ? " uses " : " use ") + joinNames(names) +
+                                 "; '" + all + "' deletes them together");
+        }
+        for (const std::string& name : names) {
+            std::size_t known = *indexOf(name);
+            std::int32_t status = qvDeleteExpression(0, pack_.c_str(), name.c_str());
+            if (status != QV_OK) {
+                reportStatus(status, name);
+                return reportProblem(":delete " + name + " not applied");
+            }
+            statements_.erase(statements_.begin() + static_cast<std::ptrdiff_t>(known));
+            values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(known));
+        }
     }
 
     void define(bool constant, std::string_view text)
@@ -204,21 +279,32 @@ private:
                                    : ":fn needs a declaration such as f(x)=x^2");
             return;
         }
+        const char* command = constant ? ":const" : ":fn";
         DefinitionChange change;
         std::int32_t status = definitions_.define(constant, text, change);
-        if (status != QV_OK) return reportStatus(status, text);
-        if (!refresh({})) definitions_.revert(change);
+        if (status != QV_OK) {
+            reportStatus(status, text);
+            return reportProblem(std::string(command) + " not applied");
+        }
+        if (refresh({})) return;
+        definitions_.revert(change);
+        reportProblem(std::string(command) + " not applied: the statements failed with it");
     }
 
     void setAngleMode(bool radians)
     {
+        const char* command = radians ? ":rad" : ":deg";
         std::int32_t status = qvSetAngleMode(radians ? 0 : 1);
-        if (status != QV_OK) return reportStatus(status, "");
+        if (status != QV_OK) {
+            reportStatus(status, "");
+            return reportProblem(std::string(command) + " not applied");
+        }
         bool previous = radians_;
         radians_ = radians;
         if (refresh({})) return;
         (void)qvSetAngleMode(previous ? 0 : 1);
         radians_ = previous;
+        reportProblem(std::string(command) + " not applied: the statements failed with it");
     }
 
     void list(std::string_view which)
@@ -240,6 +326,23 @@ private:
         }
     }
 
+    void save(std::string_view path)
+    {
+        if (path.empty()) return reportProblem(":save needs a file name");
+        if (saveWorkspaceFile(std::string(path))) std::printf("saved %.*s\n", int(path.size()), path.data());
+    }
+
+    // All or nothing: a file that does not load leaves the session as it was.
+    void load(std::string_view path)
+    {
+        if (path.empty()) return reportProblem(":load needs a file name");
+        std::string text;
+        if (!loadWorkspaceFile(std::string(path), text)) return;
+        adopt(text);
+        std::printf("loaded %.*s\n", int(path.size()), path.data());
+        show();
+    }
+
     bool command(std::string_view line)
     {
         std::size_t blank = line.find_first_of(" \t");
@@ -259,6 +362,10 @@ private:
             show();
         } else if (word == "delete" || word == "del") {
             remove(argument);
+        } else if (word == "save") {
+            save(argument);
+        } else if (word == "load") {
+            load(argument);
         } else if (word == "help") {
             std::fputs(kSessionHelp, stdout);
         } else {
@@ -277,10 +384,12 @@ private:
 
 }  // namespace
 
-int runSession(const std::string& pack, Definitions& definitions, bool radians)
+int runSession(const std::string& pack, Definitions& definitions, bool radians,
+               std::string_view loaded)
 {
     std::printf("zuzizi %s: type statements, :help for help, :quit to end.\n", ZUZIZI_VERSION);
     Session session(pack, definitions, radians);
+    if (!loaded.empty()) session.adopt(loaded);
     LineReader reader;
     std::string line;
     while (reader.read("> ", line)) {

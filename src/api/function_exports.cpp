@@ -5,6 +5,7 @@
 #include "api/guard.h"
 #include "workspace/host_functions.h"
 #include "workspace/packs.h"
+#include "workspace/symbol_table.h"
 #include "workspace/user_functions.h"
 #include "zuzizi/zuzizi.h"
 
@@ -29,11 +30,38 @@ ErrorCode unlessHostFunction(Workspace& workspace, const char* name, Operation&&
     return operation();
 }
 
-// The listings that do not look at the busy flag read only names and bodies, which an evaluation
-// never changes, and the list of internal packs, which it never relinks.
-Workspace* unguardedWorkspace() noexcept
+// The number of arguments a call of a function of token kind `kind` takes; -1 for a kind that is
+// no function's.
+std::int32_t argumentCount(TokenKind kind) noexcept
 {
-    return context().workspace.get();
+    switch (kind) {
+        case TokenKind::UFUNC0:
+            return 0;
+        case TokenKind::FNCT1:
+        case TokenKind::UFUNC1:
+            return 1;
+        case TokenKind::FNCT2:
+        case TokenKind::FNCTRI:
+        case TokenKind::UFUNC2:
+            return 2;
+        case TokenKind::FNCT3:
+        case TokenKind::UFUNC3:
+            return 3;
+        default:
+            return -1;
+    }
+}
+
+// The parameter count of the built-in, user or host function or user constant `name`, resolved
+// as the lexer resolves it: built-ins first.
+ErrorCode parameterCount(const Workspace& workspace, std::string_view name, std::int32_t* count)
+{
+    const Symbol* symbol = name.empty() ? nullptr : builtInSymbols().find(name);
+    if (symbol == nullptr) symbol = workspace.functionPacks.symbols.find(name);
+    const std::int32_t found = symbol != nullptr ? argumentCount(symbol->kind) : -1;
+    if (found < 0) return ErrorCode::kPackNotFound;
+    if (count != nullptr) *count = found;
+    return ErrorCode::kOk;
 }
 
 }  // namespace
@@ -123,11 +151,17 @@ QV_API int32_t qvDeleteAllConstants(void)
     });
 }
 
+// Reads only names and bodies, which an evaluation never changes, and the list of internal packs,
+// which it never relinks: it answers while an evaluation runs, and -1 only while a state-changing
+// export runs on another thread.
 QV_API int32_t qvGetNumFunctions(void)
 {
-    const Workspace* workspace = zuzizi::unguardedWorkspace();
-    if (workspace == nullptr) return 0;
-    return static_cast<int32_t>(zuzizi::countPacks(workspace->functionPacks, PackKind::kFunction));
+    zuzizi::LibraryContext& ctx = zuzizi::context();
+    zuzizi::ClaimScope scope(ctx, zuzizi::Claim::kNames);
+    if (!scope.held()) return -1;
+    if (ctx.workspace == nullptr) return 0;
+    return static_cast<int32_t>(
+        zuzizi::countPacks(ctx.workspace->functionPacks, PackKind::kFunction));
 }
 
 QV_API int32_t qvGetNumConstants(void)
@@ -138,17 +172,27 @@ QV_API int32_t qvGetNumConstants(void)
     });
 }
 
+// As qvGetNumFunctions, it answers while an evaluation runs; 2 while a state-changing export runs.
 QV_API int32_t qvGetUserFunctions(char* heads, char** bodies)
 {
-    const Workspace* workspace = zuzizi::unguardedWorkspace();
-    if (workspace == nullptr) return zuzizi::toInt(ErrorCode::kOutOfMemory);
-    zuzizi::listUserFunctions(workspace->functionPacks, PackKind::kFunction, heads, bodies);
-    return zuzizi::toInt(ErrorCode::kOk);
+    return zuzizi::runGuarded(
+        [&](const Workspace& workspace) {
+            zuzizi::listUserFunctions(workspace.functionPacks, PackKind::kFunction, heads, bodies);
+            return ErrorCode::kOk;
+        },
+        zuzizi::Claim::kNames);
+}
+
+QV_API int32_t qvGetFunctionParameterCount(const char* name, int32_t* count)
+{
+    return zuzizi::readGuarded([&](const Workspace& workspace) {
+        return zuzizi::parameterCount(workspace, zuzizi::hostString(name), count);
+    });
 }
 
 QV_API int32_t qvGetUserConstants(char* heads, char** bodies)
 {
-    return zuzizi::runGuarded([&](const Workspace& workspace) {
+    return zuzizi::readGuarded([&](const Workspace& workspace) {
         zuzizi::listUserFunctions(workspace.functionPacks, PackKind::kConstant, heads, bodies);
         return ErrorCode::kOk;
     });

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <new>
 
+#include "base/runtime.h"
 #include "evaluation/compiled_tier.h"
 #include "evaluation/function_calls.h"
 #include "evaluation/number_literals.h"
@@ -85,7 +86,9 @@ bool writeArguments(Pack& function, std::span<const double> arguments, ErrorCode
 }
 
 // Calls the host function bound to `function` with the arguments as they are. The host's nonzero
-// status ends the call unchanged; a value that is not finite fails as any operation's does.
+// status ends the call unchanged; a value that is not finite fails as any operation's does. A stop
+// requested while the host function ran ends the evaluation with kStopped as soon as it returns:
+// both evaluation paths call host functions only here, so they stop alike.
 bool callHostFunction(const Pack& function, std::span<const double> arguments, double& result,
                       ErrorCode& status) noexcept
 {
@@ -93,6 +96,10 @@ bool callHostFunction(const Pack& function, std::span<const double> arguments, d
     std::int32_t hostStatus = 0;
     const double value = host.function(arguments.data(), static_cast<std::int32_t>(arguments.size()),
                                        host.userData, &hostStatus);
+    if (stopRequested()) {
+        status = ErrorCode::kStopped;
+        return false;
+    }
     status = hostStatus != 0 ? static_cast<ErrorCode>(hostStatus) : checkFinite(value);
     if (status != ErrorCode::kOk) return false;
     result = value;

@@ -13,9 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/runtime.h"
 #include "evaluation/compiler.h"
 #include "evaluation/driver.h"
 #include "language/parser.h"
+#include "workspace/host_functions.h"
 #include "workspace/number_text.h"
 #include "workspace/packs.h"
 #include "workspace/statements.h"
@@ -92,15 +94,20 @@ protected:
         EXPECT_EQ(compiledPlace.statement, referencePlace.statement);
         EXPECT_EQ(compiledPlace.offset, referencePlace.offset);
         EXPECT_EQ(compiledPlace.name, referencePlace.name);
+        lastPlace = compiledPlace;
         return toInt(compiledStatus);
     }
+
+    FailureLocation lastPlace;  // where the latest evaluate() failed
 
     Pack& compiledPack() { return *findPack(compiled.packs, 1, ""); }
 
     // The program the compiled pack ran last for `target`.
-    const Program* programFor(std::string_view target)
+    const Program* programFor(std::string_view target) { return programOf(compiledPack(), target); }
+
+    // The program `pack` keeps for `target`, nullptr for none.
+    static const Program* programOf(const Pack& pack, std::string_view target)
     {
-        const Pack& pack = compiledPack();
         if (!pack.programs) return nullptr;
         for (const auto& program : pack.programs->programs) {
             if (program->target == target) return program.get();
@@ -207,9 +214,13 @@ TEST_F(TwoWorkspaces, EveryChangeOfWhatAProgramReadsRecompilesIt)
     add("a=2;b=f(a);c=b*2");
     ASSERT_EQ(evaluate("c"), 0);
     ASSERT_EQ(evaluate("c"), 0);
+    // Which program must be new after the change: c's in the host pack, f's own, or neither (an
+    // initial value is read at run time, and a statement after c is not part of c's program).
+    enum Recompiled { kHostPack, kFunction, kNeither };
     const struct {
         const char* label;
         void (*change)(Workspace&);
+        Recompiled recompiled = kHostPack;
     } changes[] = {
         {"text replaced",
          [](Workspace& w) {
@@ -225,12 +236,14 @@ TEST_F(TwoWorkspaces, EveryChangeOfWhatAProgramReadsRecompilesIt)
          [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(setUserFunctionBody(w.functionPacks, "f", "x-1", s));
-         }},
+         },
+         kFunction},
         {"initial value",
          [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(setInitialValue(w, 1, "", "c", 100, s));
-         }},
+         },
+         kNeither},
         {"statement deleted",
          [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
@@ -240,18 +253,32 @@ TEST_F(TwoWorkspaces, EveryChangeOfWhatAProgramReadsRecompilesIt)
          [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(addStatements(w, 1, "", "a=5", s));
-         }},
+         },
+         kNeither},
         {"function deleted",
          [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(deleteUserFunction(w.functionPacks, "f", s));
          }},
     };
+    // A fresh program is made while the old one is still kept, so a new address shows that the
+    // change recompiled; a stale program would keep its address.
+    auto program = [this](Recompiled which) {
+        return which == kFunction
+                   ? programOf(*findPack(compiled.functionPacks, 0, "f"), kResultName)
+                   : programFor("c");
+    };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.label);
+        evaluate("c");
+        const Program* before = program(c.recompiled);
+        ASSERT_NE(before, nullptr);
         c.change(compiled);
         c.change(reference);
         evaluate("c");
+        if (c.recompiled != kNeither) {
+            EXPECT_NE(program(c.recompiled), before);
+        }
         evaluate("a");
     }
 }
@@ -278,6 +305,63 @@ TEST_F(TwoWorkspaces, RecursionEndsAtTheDepthGuardWhileOuterRunsKeepTheirProgram
     useReferenceEvaluation(false);
     EXPECT_EQ(statuses[0], 1);
     EXPECT_EQ(statuses[1], 1);
+}
+
+// A call with a wrong number of arguments keeps its syntax-error status and names the function.
+TEST_F(TwoWorkspaces, WrongArgumentCountsNameTheFunction)
+{
+    declare("g(x)=x");
+    declare("h(x,y)=x*y");
+    const struct {
+        const char* statement;
+        int status;
+        std::int32_t offset;
+        const char* name;
+    } cases[] = {
+        {"a=g(1,2)", 1321, 3, "g"},    {"a=atan2(1)", 1038, 7, "atan2"},
+        {"a=1+h(g(1))", 1038, 8, "h"}, {"a=h(1,2,3)", 1321, 5, "h"},
+        {"a=g(1+)", 1038, 4, ""},      {"a=(1,2)", 1321, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        for (Workspace* workspace : {&compiled, &reference}) {
+            ErrorCode status = ErrorCode::kOk;
+            if (findPack(workspace->packs, 1, "") != nullptr) {
+                ASSERT_TRUE(deleteAllStatements(*workspace, 1, "", status));
+            }
+        }
+        add(c.statement);
+        EXPECT_EQ(evaluate("a"), c.status);
+        EXPECT_EQ(lastPlace.offset, c.offset);
+        EXPECT_EQ(lastPlace.name, c.name);
+    }
+}
+
+// Asks for a stop while it runs, as qvStopEvaluation would from the host's thread.
+double requestStop(const double*, std::int32_t, void* userData, std::int32_t*)
+{
+    ++*static_cast<int*>(userData);
+    stopFlag().store(1);
+    return 1.0;
+}
+
+// The stop is seen as soon as the host function returns, in both, also inside a user function.
+TEST_F(TwoWorkspaces, AStopEndsTheEvaluationWhenAHostFunctionReturns)
+{
+    int calls[2] = {0, 0};
+    Workspace* sides[2] = {&compiled, &reference};
+    for (int side = 0; side < 2; ++side) {
+        ErrorCode status = ErrorCode::kOk;
+        ASSERT_NE(declareHostFunction(sides[side]->packs, sides[side]->functionPacks, "stopper",
+                                      HostBinding{requestStop, &calls[side], 1}, status),
+                  nullptr);
+    }
+    declare("u(x)=stopper(x)+1");
+    add("a=stopper(1);b=u(2);c=stopper(3)");
+    EXPECT_EQ(evaluate("c"), 3);
+    stopFlag().store(0);
+    EXPECT_EQ(calls[0], 1);
+    EXPECT_EQ(calls[1], 1);
 }
 
 // Texts no statement entry accepts (inner assignments) still compile to the parse's effects.

@@ -4,6 +4,7 @@ import pty
 import re
 import select
 import signal
+import tempfile
 import termios
 import time
 import unittest
@@ -97,11 +98,12 @@ SESSION = [
     (":fn g(x)=x*2", lambda: ""),
     ("e = g(a)", lambda: "e = 6\n"),
     (":fn g(x) = x*3", lambda: "e = 9\n"),
-    (":fn g(x)=x/0", lambda: error(1027, "e = g(a)", "in statement e, column 8, at 'g'", 8)),
+    (":fn g(x)=x/0", lambda: error(1027, "e = g(a)", "in statement e, column 8, at 'g'", 8)
+     + "zuzizi: :fn not applied: the statements failed with it\n"),
     ("a = 4", lambda: "a = 4\nb = 16.5\ne = 12\n"),
     (":const k=10", lambda: ""),
     ("f = k + 1; a = 1", lambda: "a = 1\nb = 1.5\ne = 3\nf = 11\n"),
-    (":fn k(x)=x", lambda: error(256, "k(x)=x")),
+    (":fn k(x)=x", lambda: error(256, "k(x)=x") + "zuzizi: :fn not applied\n"),
     # A bare expression prints its value and is not kept; a comment is no statement.
     ("3+4", lambda: "7\n"),
     ("x = 1  # a counter", lambda: "x = 1\n"),
@@ -116,7 +118,37 @@ SESSION = [
 ]
 
 
+# :delete keeps a statement that others use and names them; the commands after it still work.
+DELETE = [
+    ("a = 1; b = a + 1; c = b * 10; d = 7", "a = 1\nb = 2\nc = 20\nd = 7\n"),
+    (":delete a", "zuzizi: :delete not applied: b, c use a; ':delete a b c' deletes them together\n"),
+    (":delete b d", "zuzizi: :delete not applied: c uses b, d; ':delete b d c' deletes them together\n"),
+    (":show", "a = 1\nb = 2\nc = 20\nd = 7\n"),
+    (":fn f(x)=2x", ""),
+    ("e = f(b)", "e = 4\n"),
+    (":rad", ""),
+    (":delete c d", ""),
+    (":show", "a = 1\nb = 2\ne = 4\n"),
+    (":delete a b e a", ""),
+    (":show", ""),
+    ("sin(PI/2)", "1\n"),
+]
+
+
 class Session(unittest.TestCase):
+    def test_delete_keeps_what_others_use(self):
+        terminal = Terminal([])
+        try:
+            terminal.expect(PROMPT)
+            for line, printed in DELETE:
+                with self.subTest(line=line):
+                    self.assertEqual(terminal.send(line), printed)
+            terminal.type(b":quit\r")
+            self.assertEqual(terminal.finish()[1], 0)
+        except BaseException:
+            terminal.kill()
+            raise
+
     def test_lines_accumulate_in_one_pack(self):
         terminal = Terminal([])
         try:
@@ -170,12 +202,54 @@ class Stop(unittest.TestCase):
             terminal.expect(b"evaluating...")
             os.write(terminal.fd, b"\x03")
             output, status = terminal.finish()
-            self.assertIn(error(3), output)
+            # The values computed before the stop, then the stop line.
+            self.assertIn("a = 1\n" + error(3), output)
             self.assertNotIn("i = ", output)
             self.assertEqual(status, 1)
         except BaseException:
             terminal.kill()
             raise
+
+
+class SaveAndLoad(unittest.TestCase):
+    def test_a_saved_workspace_loads_into_a_new_session(self):
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "work.zws")
+            broken = os.path.join(work, "broken.zws")
+            with open(broken, "w", encoding="ascii") as out:
+                out.write("zuzizi-workspace 1\nangle 1\nnot a line\n")
+            first = [
+                ("a = 2; n = n + 1", "a = 2\nn = 1\n"),
+                (":fn f(x)=x*3", "n = 2\n"),
+                ("c = f(a)", "c = 6\n"),
+                (":save", "zuzizi: :save needs a file name\n"),
+                (":save " + path, "saved %s\n" % path),
+            ]
+            # The loaded statements go on from their saved values, and the loaded function can be
+            # declared again with a new body; a file that does not load changes nothing.
+            second = [
+                (":load " + path, "loaded %s\na = 2\nn = 2\nc = 6\n" % path),
+                ("n = n + 10", "n = 12\n"),
+                (":fn f(x)=x*4", "n = 22\nc = 8\n"),
+                (":load " + broken, error(1795) + "zuzizi: %s:3: not loaded\n" % broken),
+                (":show", "a = 2\nn = 22\nc = 8\n"),
+            ]
+            for lines in (first, second):
+                terminal = Terminal([])
+                try:
+                    terminal.expect(PROMPT)
+                    for line, printed in lines:
+                        with self.subTest(line=line):
+                            self.assertEqual(terminal.send(line), printed)
+                    terminal.type(b":quit\r")
+                    self.assertEqual(terminal.finish()[1], 0)
+                except BaseException:
+                    terminal.kill()
+                    raise
+                # The file is written under a temporary name and renamed: none is left behind.
+                self.assertEqual(sorted(os.listdir(work)), ["broken.zws", "work.zws"])
+            with open(path, encoding="ascii") as saved:
+                self.assertTrue(saved.read().startswith("zuzizi-workspace 1\nangle 1\n"))
 
 
 if __name__ == "__main__":
