@@ -222,19 +222,32 @@ void reportOutcome(const Outcome& outcome, const std::vector<Statement>& stateme
 
 namespace {
 
-// The index in the statement's text of the first name of its expression that the pack does not
-// know (a check of the name alone gives QV_UNKNOWN_NAME), and that name; npos when none.
-std::size_t findUnknownName(const Statement& statement, const char* pack, std::string& name)
+// The index in `text` of the first name in it that the pack does not know (a check of the name
+// alone gives QV_UNKNOWN_NAME), and that name; npos when none.
+std::size_t findUnknownName(std::string_view text, const char* pack, std::string& name)
 {
     std::vector<std::size_t> offsets;
-    std::vector<std::string> names = namesIn(expressionOf(statement), &offsets);
+    std::vector<std::string> names = namesIn(text, &offsets);
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string probe = std::string(kBarePrefix) + "0=" + names[i];
         if (qvCheckExpression(0, pack, probe.c_str()) != QV_UNKNOWN_NAME) continue;
         name = names[i];
-        return expressionStart(statement) + offsets[i];
+        return offsets[i];
     }
     return std::string::npos;
+}
+
+// Where the unknown name of a statement lies in its text: in its own name when an expression
+// would read that as several names ("x1y" as x1 times y), else in its expression.
+std::size_t findUnknownName(const Statement& statement, const char* pack, std::string& name)
+{
+    if (!statement.bare && namesIn(statement.name).size() > 1) {
+        std::size_t index =
+            findUnknownName(statement.text.substr(0, statement.text.find('=')), pack, name);
+        if (index != std::string::npos) return index;
+    }
+    std::size_t index = findUnknownName(expressionOf(statement), pack, name);
+    return index == std::string::npos ? index : expressionStart(statement) + index;
 }
 
 // The line of `source` numbered `line` (1-based), without its line end.

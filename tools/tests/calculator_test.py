@@ -208,6 +208,10 @@ class Check(unittest.TestCase):
             self.assertEqual(run(["--check", "-"], "a = 1\nb = a + q\n"), (
                 "", error(1035, "b = a + q", "standard input:2:9: in statement b, at 'q'", 9),
                 1))
+            # A statement name that an expression reads as two names.
+            self.assertEqual(run(["--check", "-"], "x1y = 3\n"), (
+                "", error(1035, "x1y = 3", "standard input:1:1: in statement x1y, at 'x1'", 1),
+                1))
             with open(path, "w") as file:
                 file.write("a = 1/0\nb = a*2\n")
             self.assertEqual(run(["--check", path]), ("no problems found\n", "", 0))
