@@ -460,7 +460,10 @@ QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHan
                                     const char* packName, const char* name);
 /**
  * Asks the running evaluation to end, waits at most 3.5 s for it and calls the callback with
- * #QV_STOPPED; an evaluation stopped inside a derivative or integral makes no callback of its own.
+ * #QV_STOPPED. The evaluation looks at the request in the loops of derivatives and integrals, each
+ * time a host function returns, and between the items of a series; stopped there, it ends with
+ * #QV_STOPPED and makes no callback of its own. Plain arithmetic does not look at the request: an
+ * evaluation that outlasts the wait reports its own status later.
  * A stop after the evaluation has ended still calls the last evaluation's callback with
  * #QV_STOPPED: a second report of an evaluation that already reported its own status (a further
  * stop calls nothing).
@@ -602,6 +605,15 @@ QV_API int32_t qvGetUserFunctions(char* heads, char** bodies);
  */
 QV_API int32_t qvGetUserFunctionBodySize(const char* name, int32_t* size);
 /**
+ * The number of arguments a call of a function takes: a built-in function, a user function, a
+ * host function, or a user constant (0), resolved as an expression resolves the name.
+ * @param name The function's name.
+ * @param[out] count Receives the count, 0 to 3; not written when null or on failure.
+ * @return 0; #QV_PACK_NOT_FOUND (257) when no function or constant has the name (a built-in
+ *         constant has none); #QV_BUSY.
+ */
+QV_API int32_t qvGetFunctionParameterCount(const char* name, int32_t* count);
+/**
  * Declares a user constant, a function without parameters used without parentheses.
  * @param declaration "c=body".
  * @return The codes of qvDeclareFunction().
@@ -663,7 +675,8 @@ QV_API int32_t qvGetUserConstants(char* heads, char** bodies);
  * #QV_BUSY there and changes nothing, and qvStopEvaluation() would wait for the very thread that
  * calls it. It must not throw or unwind through the library, and it may be called many times
  * per evaluation (derivatives, integrals). A result that is not finite fails as any operation's
- * does (1024, 1025, 1026).
+ * does (1024, 1025, 1026). When qvStopEvaluation() was called while it ran, the
+ * evaluation ends with #QV_STOPPED as soon as it returns, whatever it returned.
  * @param arguments The argument values as the expression computed them; may be null when
  *        @p count is 0.
  * @param count The number of arguments, the declared parameter count.
