@@ -329,7 +329,8 @@ private:
     void save(std::string_view path)
     {
         if (path.empty()) return reportProblem(":save needs a file name");
-        if (saveWorkspaceFile(std::string(path))) std::printf("saved %.*s\n", int(path.size()), path.data());
+        if (!saveWorkspaceFile(std::string(path))) return;
+        std::printf("saved %.*s\n", static_cast<int>(path.size()), path.data());
     }
 
     // All or nothing: a file that does not load leaves the session as it was.
@@ -339,7 +340,7 @@ private:
         std::string text;
         if (!loadWorkspaceFile(std::string(path), text)) return;
         adopt(text);
-        std::printf("loaded %.*s\n", int(path.size()), path.data());
+        std::printf("loaded %.*s\n", static_cast<int>(path.size()), path.data());
         show();
     }
 

@@ -823,15 +823,15 @@ QV_API int32_t qvSetIntegrationMethod(int32_t method, double tolerance, int32_t 
  * @name Workspace text
  * The whole workspace as a line-based text, to be kept in a file or sent to another process
  * and read back there. It holds every host pack (identity, statements in order with their texts
- * and values, its variables with their values), every user function and constant (head and
- * body), the angle mode and the derivative and integration settings, and the name and parameter
- * count of each host function that a text uses. Numbers are written so that they read back to the
- * same bits, whatever the host's locale; the same workspace always gives the same bytes, and a
- * loaded workspace gives the values, and later evaluations the results, that the saved one would.
- * Not in the text: the host functions themselves (code: the host declares them again before a
- * load), the state of rand's generator (one per process, seeded from the clock), the failure
- * report and the compiled programs (compiled again at the next evaluation). The format is
- * described in zuzizi-workspace(5).
+ * and values, its variables with their values), every user function and constant (head, body,
+ * and the variables its last call left), the angle mode and the derivative and integration
+ * settings, and the name and parameter count of each host function that a text uses. Numbers are
+ * written so that they read back to the same bits, whatever the host's locale; the same workspace
+ * always gives the same bytes, and a loaded workspace gives the values, and later evaluations the
+ * results, that the saved one would. Not in the text: the host functions themselves (code: the
+ * host declares them again before a load), the state of rand's generator (one per process, seeded
+ * from the clock), the failure report and the compiled programs (compiled again at the next
+ * evaluation). The format is described in zuzizi-workspace(5).
  */
 /** @{ */
 /**
