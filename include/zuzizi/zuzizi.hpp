@@ -92,7 +92,9 @@ namespace detail {
 using PackIdentity = std::pair<std::int32_t, std::string>;
 
 // The one receiver of evaluation reports: the library calls one plain function per evaluation,
-// without a pointer of the host's, and runs one evaluation at a time.
+// without a pointer of the host's, and runs one evaluation at a time. A stop after an evaluation
+// has ended (a timeout that expires as it ends) still calls it a second time, with QV_STOPPED:
+// with no promise waiting, that report is dropped.
 class Reports {
 public:
     // Makes `promise` the receiver of the next report, that of an evaluation of pack `owner`. A
