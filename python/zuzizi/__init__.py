@@ -874,3 +874,9 @@ def set_integration_method(method: int, tolerance: float, count: int, extra: int
     """Selects the integration method: 0 trapezoid, 1 Simpson, 2 Romberg combining `extra`
     stages, each with the relative `tolerance` and at most `count` refinement stages."""
     _check(_lib.qvSetIntegrationMethod(method, tolerance, count, extra), "setting the integrals")
+
+
+# Workspace snapshots and the per-item series; the sweeps over many processes are zuzizi.dask.
+from .snapshot import Snapshot, load, save, series  # noqa: E402
+
+__all__ += ["Snapshot", "save", "load", "series"]

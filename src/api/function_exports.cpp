@@ -64,7 +64,6 @@ ErrorCode parameterCount(const Workspace& workspace, std::string_view name, std:
     return ErrorCode::kOk;
 }
 
-
 }  // namespace
 }  // namespace zuzizi
 
