@@ -8,6 +8,7 @@
 
 #include "evaluation.h"
 #include "json_output.h"
+#include "name_notes.h"
 #include "text.h"
 
 namespace zuzizi::calc {
@@ -285,7 +286,7 @@ void reportCheckFault(std::int32_t status, const Statement& statement, std::stri
         where += std::to_string(statement.column + index + 1);
     }
     where += statement.bare ? ": in the expression" : ": in statement " + statement.name;
-    if (!name.empty()) where += ", at '" + name + "'";
+    if (!name.empty()) where += ", at '" + name + "'" + argumentCountNote(status, name);
     std::string_view line = sourceLine(source, statement.line);
     reportStatus(status, "");
     std::fprintf(stderr, "%s:\n%.*s\n", where.c_str(), static_cast<int>(line.size()), line.data());
@@ -304,7 +305,7 @@ void reportStatementFault(std::int32_t status, const Statement& statement, std::
     if (recordJsonFailure(status, statement.text, column, name)) return;
     std::string where = statement.bare ? "in the expression" : "in statement " + statement.name;
     if (offset >= 0) where += ", column " + std::to_string(column);
-    if (!name.empty()) where += ", at '" + std::string(name) + "'";
+    if (!name.empty()) where += ", at '" + std::string(name) + "'" + argumentCountNote(status, name);
     reportStatus(status, "");
     std::fprintf(stderr, "%s:\n%s\n", where.c_str(), statement.text.c_str());
     if (offset >= 0) std::fprintf(stderr, "%s^\n", std::string(index, ' ').c_str());

@@ -364,6 +364,19 @@ TEST_F(TwoWorkspaces, AStopEndsTheEvaluationWhenAHostFunctionReturns)
     EXPECT_EQ(calls[1], 1);
 }
 
+// A statement name the lexer splits: "x1y=3" after x1 is the product x1*(y=3), which both
+// evaluate, dropping its value and assigning y; x1y itself keeps no value.
+TEST_F(TwoWorkspaces, AStatementNameReadAsSeveralNamesEvaluatesAsTheParseDoes)
+{
+    add("x1=2;x1y=3;r=x1+y");
+    EXPECT_EQ(evaluate("r"), 0);
+    EXPECT_EQ(lastPlace.offset, -1);
+    const Expression* r = findExpression(compiledPack(), "r");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->value, 5.0);
+    EXPECT_EQ(findExpression(compiledPack(), "x1y")->value, 0.0);
+}
+
 // Texts no statement entry accepts (inner assignments) still compile to the parse's effects.
 TEST(Program, InnerAssignmentsStoreAsTheParseStores)
 {
