@@ -188,11 +188,11 @@ def _run_chunk_shared(shared: Tuple[Snapshot, HostFunctions], pack: Union[str, i
     return _run_chunk(shared[0], shared[1], pack, target, variable, values, caller, threads)
 
 
-def sweep(snapshot: Union[Snapshot, bytes, str], pack: Union[str, int], target: str,
+def sweep(snapshot: Union[Snapshot, bytes, str], pack: Union[str, int, "_zuzizi.Pack"], target: str,
           variable: str, values: Iterable[SupportsFloat], client: Any = None, *,
           processes: Optional[int] = None, host_functions: Optional[HostFunctions] = None,
           chunks: Optional[int] = None, threads: int = 1) -> Tuple[Any, Any]:
-    """The series of `pack` (a name or a handle) of `snapshot` over `values`, run on worker
+    """The series of `pack` (a name, a handle or a Pack) of `snapshot` over `values`, run on worker
     processes: each one loads the library and the snapshot once and evaluates chunks of the
     values in order, as Pack.sweep would, setting statement `variable` to each value and
     evaluating through `target`. Returns (results, statuses) in the order of `values`: NumPy
@@ -208,6 +208,8 @@ def sweep(snapshot: Union[Snapshot, bytes, str], pack: Union[str, int], target: 
     library can (1 by default: a cluster runs one worker process per core)."""
     if not isinstance(snapshot, Snapshot):
         snapshot = Snapshot(snapshot)
+    if isinstance(pack, _zuzizi.Pack):  # the workers need only its identity
+        pack = pack.name or pack.handle
     hosts = _checked_host_functions(snapshot, host_functions)
     numbers = _numbers(values)
     if len(numbers) == 0:
