@@ -78,14 +78,17 @@ def _set_series_threads(threads: int) -> None:
     _zuzizi._check(set_threads(threads), "setting the series threads")
 
 
+_IN_PROCESS = ("zuzizi.dask.sweep needs worker processes: a worker in the calling process would "
+               "replace its workspace (start the Dask workers as processes, e.g. "
+               "LocalCluster(processes=True))")
+
+
 def _run_chunk(snapshot: Snapshot, host_functions: HostFunctions, pack: Union[str, int],
                target: str, variable: str, values: "array.array", caller: int,
                threads: int = 1) -> Tuple["array.array", "array.array"]:
     """One chunk on a worker: (results, statuses) as arrays of types "d" and "i"."""
     if os.getpid() == caller:
-        raise RuntimeError("zuzizi.dask.sweep needs worker processes: a worker in the calling "
-                           "process would replace its workspace (start the Dask workers as "
-                           "processes, e.g. LocalCluster(processes=True))")
+        raise RuntimeError(_IN_PROCESS)
     with _worker_lock:
         _prepare(snapshot, host_functions)
         _set_series_threads(threads)
@@ -172,6 +175,8 @@ def _dask_sweep(client: Any, snapshot: Snapshot, hosts: HostFunctions, key: Unio
     if client is None:
         import distributed
         client = distributed.get_client()
+    if os.getpid() in client.run(os.getpid).values():
+        raise RuntimeError(_IN_PROCESS)
     workers = max(1, len(client.scheduler_info().get("workers", {})))
     # Unhashed: a key shared with an earlier sweep's data could be released under this one.
     shared = client.scatter([(snapshot, hosts)], broadcast=True, hash=False)[0]
@@ -179,7 +184,11 @@ def _dask_sweep(client: Any, snapshot: Snapshot, hosts: HostFunctions, key: Unio
     futures = [client.submit(_run_chunk_shared, shared, key, target, variable, piece, os.getpid(),
                              threads, pure=False)
                for piece in pieces]
-    return client.gather(futures)
+    try:
+        return client.gather(futures)
+    except BaseException:  # the other chunks are of no use once one has failed
+        client.cancel(futures + pieces + [shared])
+        raise
 
 
 def _run_chunk_shared(shared: Tuple[Snapshot, HostFunctions], pack: Union[str, int], target: str,
