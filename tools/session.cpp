@@ -13,6 +13,7 @@
 
 #include "catalogue.h"
 #include "line_reader.h"
+#include "name_notes.h"
 #include "statements.h"
 #include "text.h"
 #include "workspace_file.h"
@@ -170,6 +171,7 @@ private:
         std::int32_t status = QV_OK;
         if (!changed.empty()) status = qvSetExpression(0, pack, joinStatements(changed).c_str());
         if (status != QV_OK) return reportTextFault(status, changed);
+        warnOfSplitNames(pack, fresh);
         if (!fresh.empty()) status = qvAddExpression(0, pack, joinStatements(fresh).c_str());
         if (status != QV_OK) {
             if (!changed.empty()) (void)qvSetExpression(0, pack, joinStatements(before).c_str());
