@@ -21,9 +21,9 @@
 #include <string_view>
 #include <variant>
 
+#include "evaluation/driver.h"
 #include "evaluation/program.h"
 #include "fuzz_support.h"
-#include "language/driver.h"
 #include "workspace/pack_transfer.h"
 #include "workspace/statements.h"
 
