@@ -33,6 +33,10 @@ namespace zuzizi {
 [[nodiscard]] bool parseOnly(FunctionPacks& functionPacks, Pack& pack, std::string_view text,
                              ErrorCode& status) noexcept;
 
+// As parseOnly; the first failure also fills `failure` (its offset is an index of `text`).
+[[nodiscard]] bool parseOnly(FunctionPacks& functionPacks, Pack& pack, std::string_view text,
+                             FailureReport& failure, ErrorCode& status) noexcept;
+
 // Runs the grammar over `ctx.text` with the state in `ctx`: parseAndEvaluate with a context made
 // by the caller, which may carry a sink that records the reductions instead of computing them.
 [[nodiscard]] bool parseStatements(ParseContext& ctx, ErrorCode& status) noexcept;
