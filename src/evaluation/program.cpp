@@ -6,10 +6,14 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "evaluation/compiler.h"
 #include "language/actions.h"
+#include "workspace/packs.h"
 #include "workspace/statements.h"
 
 namespace zuzizi {
@@ -38,17 +42,33 @@ bool sameText(std::string_view stored, const std::string& current) noexcept
     return true;
 }
 
-// A data slot whose statement now holds another text: read again, or false when the new text is
-// not a number text. Throws std::bad_alloc.
-bool refreshSlot(DataSlot& slot, const std::string& text)
+// A data slot whose statement now holds another text: read again (a number written as text is
+// known without reading), or false when the new text is not a number text. Throws
+// std::bad_alloc.
+bool refreshSlot(DataSlot& slot, const Expression& statement)
 {
-    double value = 0.0;
-    ErrorCode status = ErrorCode::kOk;
-    if (!readNumberText(text, value, status)) return false;
-    slot.text.assign(text);
+    double value = statement.number;
+    ErrorCode status = statement.numberStatus;
+    if (!statement.numberKnown && !readNumberText(statement.text, value, status)) return false;
+    slot.text.assign(statement.text);
     slot.value = value;
     slot.status = status;
     return true;
+}
+
+// True when the statement of a new revision still reads as `compiled` records it: the same name
+// (its record may be a new one at a reused address) and text, or another number in a data slot,
+// which is refreshed. Throws std::bad_alloc.
+bool stillReads(Program& program, const CompiledStatement& compiled, const Expression& statement)
+{
+    std::string_view text = program.text;
+    std::size_t nameLength = compiled.textStart - compiled.nameStart - 1;
+    if (!sameText(text.substr(compiled.nameStart, nameLength), statement.name)) return false;
+    if (compiled.slot < 0) {
+        return sameText(text.substr(compiled.textStart, compiled.textLength), statement.text);
+    }
+    DataSlot& slot = program.slots[static_cast<std::size_t>(compiled.slot)];
+    return sameText(slot.text, statement.text) || refreshSlot(slot, statement);
 }
 
 // Marks a program as running for the duration of one run.
@@ -268,19 +288,43 @@ Program* keep(ProgramCache& cache, std::unique_ptr<Program> fresh, std::unique_p
     if (program != nullptr && programMatches(*program, pack, functionPacks)) return program;
     auto fresh = std::make_unique<Program>();
     if (!compileProgram(pack, functionPacks, target, *fresh, status)) return nullptr;
+    // The compilation reads the statements and leaves them as they are.
+    for (CompiledStatement& compiled : fresh->statements) {
+        compiled.revision = compiled.statement->revision;
+    }
     return keep(cache, std::move(fresh), spare);
 }
 
-// Compiles the programs of the user functions and constants that need it, near the top of the
-// stack: compiled inside nested calls instead, each would allocate under a deep call stack, which
-// costs a thread sanitizer memory for every level. A function that cannot be compiled here is
-// compiled, and reports, when it is called. Throws std::bad_alloc.
-void prepareFunctions(FunctionPacks& functionPacks)
+// Compiles, near the top of the stack, the programs of the user functions and constants that
+// `program` may call: those its calls name and, transitively, those their bodies mention.
+// Compiled inside nested calls instead, each would allocate under a deep call stack, which costs
+// a thread sanitizer memory for every level; a declared function no program calls waits. A
+// function that cannot be compiled here is compiled, and reports, when it is called. Throws
+// std::bad_alloc.
+void prepareCallees(const Program& program, FunctionPacks& functionPacks)
 {
-    for (Pack& function : functionPacks) {
+    std::vector<Pack*> pending;
+    std::unordered_set<const Pack*> reached;
+    auto reach = [&](std::string_view name) {
+        Pack* callee = findPack(functionPacks, 0, name);
+        if (callee != nullptr && callee->kind != PackKind::kHostFunction &&
+            reached.insert(callee).second) {
+            pending.push_back(callee);
+        }
+    };
+    for (const Instruction& in : program.code) {
+        if (in.op == Opcode::kUserFunction || in.op == Opcode::kDerivative ||
+            in.op == Opcode::kIntegral) {
+            reach(in.symbol->name);
+        }
+    }
+    while (!pending.empty()) {
+        Pack* function = pending.back();
+        pending.pop_back();
         std::unique_ptr<Program> spare;
         ErrorCode ignored = ErrorCode::kOk;
-        (void)currentProgram(function, functionPacks, kResultName, spare, ignored);
+        (void)currentProgram(*function, functionPacks, kResultName, spare, ignored);
+        for (const Mention& mention : function->mentions) reach(mention.name);
     }
 }
 
@@ -291,21 +335,12 @@ bool programMatches(Program& program, const Pack& pack, const FunctionPacks& fun
         return false;
     }
     auto current = pack.expressions.begin();
-    std::string_view text = program.text;
-    // The address of a record can be reused by a new statement: the name is compared too.
-    for (const CompiledStatement& compiled : program.statements) {
+    for (CompiledStatement& compiled : program.statements) {
         if (current == pack.expressions.end() || &*current != compiled.statement) return false;
-        std::size_t nameLength = compiled.textStart - compiled.nameStart - 1;
-        if (!sameText(text.substr(compiled.nameStart, nameLength), current->name)) return false;
-        if (compiled.slot < 0) {
-            if (!sameText(text.substr(compiled.textStart, compiled.textLength), current->text)) {
-                return false;
-            }
-        } else {
-            DataSlot& slot = program.slots[static_cast<std::size_t>(compiled.slot)];
-            if (!sameText(slot.text, current->text) && !refreshSlot(slot, current->text)) {
-                return false;
-            }
+        // Every new record and every change of text takes a new revision.
+        if (current->revision != compiled.revision) {
+            if (!stillReads(program, compiled, *current)) return false;
+            compiled.revision = current->revision;
         }
         ++current;
     }
@@ -422,7 +457,7 @@ Program* prepareProgram(Pack& pack, FunctionPacks& functionPacks, std::string_vi
     Program* program = currentProgram(pack, functionPacks, target, spare, status);
     // A compilation near the top marks a change worth preparing the functions for.
     if (program != nullptr && program != before && runningPrograms <= 1) {
-        prepareFunctions(functionPacks);
+        prepareCallees(*program, functionPacks);
     }
     return program;
 }

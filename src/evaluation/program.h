@@ -87,6 +87,7 @@ struct CompiledStatement {
     std::uint32_t textStart = 0;
     std::uint32_t textLength = 0;
     std::int32_t slot = -1;
+    std::uint64_t revision = 0;  // the statement's revision the program last found it at
 };
 
 struct Program {
@@ -109,8 +110,9 @@ public:
     std::vector<std::unique_ptr<Program>> programs;
 };
 
-// True when `program` still describes `pack`; refreshes the data slots whose number changed.
-// Throws std::bad_alloc.
+// True when `program` still describes `pack`; refreshes the data slots whose number changed. A
+// statement whose revision is the one the program last saw is not read again. Throws
+// std::bad_alloc.
 [[nodiscard]] bool programMatches(Program& program, const Pack& pack,
                                   const FunctionPacks& functionPacks);
 
@@ -121,7 +123,7 @@ public:
 
 // The program of `pack` up to `target`, compiled now when the pack has changed since (a program
 // still running stays, and the new one is then held by `spare`). A compilation near the top of the
-// stack also compiles the user functions that need it. nullptr with kStatementNotFound when the
+// stack also compiles the user functions and constants the program may call, and only those. nullptr with kStatementNotFound when the
 // pack has no such statement. Throws std::bad_alloc.
 [[nodiscard]] Program* prepareProgram(Pack& pack, FunctionPacks& functionPacks,
                                       std::string_view target, std::unique_ptr<Program>& spare,

@@ -1,9 +1,16 @@
 // Packs and their statements: the name indexes that keep every lookup in constant time.
 #include "workspace/pack.h"
 
+#include <atomic>
 #include <iterator>
 
 namespace zuzizi {
+
+std::uint64_t newRevision() noexcept
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 // --- StatementList -------------------------------------------------------------------------------
 

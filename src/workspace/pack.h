@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/error_code.h"
 #include "language/symbol_table.h"
 #include "workspace/call_graph.h"
 #include "workspace/statement_index.h"
@@ -40,11 +41,21 @@ struct HostBinding {
     std::int32_t parameterCount = 0;
 };
 
+// A stamp that no statement record has carried before in this process (never 0).
+[[nodiscard]] std::uint64_t newRevision() noexcept;
+
 // One statement `name=text`; `value` is what the last evaluation (or an initial value) gave it.
 struct Expression {
     std::string name;
     std::string text;  // normalised: no blanks, no "+" after the exponent operator
     double value = 0.0;
+    // Stamped anew when the record is made and whenever `text` changes: a program compiled from
+    // the statement compares the stamp, not the text.
+    std::uint64_t revision = newRevision();
+    // When `text` was written from a number: the value and status the parse gives for it.
+    bool numberKnown = false;
+    ErrorCode numberStatus = ErrorCode::kOk;
+    double number = 0.0;
 };
 
 // The statements of a pack in order, with a hashed index of their names. Names are unique within

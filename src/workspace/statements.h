@@ -28,7 +28,8 @@ constexpr std::size_t kMaxNameLength = 128;
 // The 1-based position of the first statement named `name`, or 0 when there is none.
 [[nodiscard]] std::size_t statementPosition(const Pack& pack, std::string_view name) noexcept;
 
-// Replaces the statement's text by a private copy of `text`; kOutOfMemory leaves it unchanged.
+// Replaces the statement's text by a private copy of `text`, with a new revision and no known
+// number; kOutOfMemory leaves it unchanged.
 [[nodiscard]] bool setExpressionText(Expression& statement, std::string_view text,
                                      ErrorCode& status) noexcept;
 
