@@ -334,6 +334,9 @@ bool programMatches(Program& program, const Pack& pack, const FunctionPacks& fun
         functionPacks.symbols.version() != program.functionsVersion) {
         return false;
     }
+    // No statement anywhere has changed since the last check.
+    const std::uint64_t latest = latestRevision();
+    if (latest == program.checkedAt) return true;
     auto current = pack.expressions.begin();
     for (CompiledStatement& compiled : program.statements) {
         if (current == pack.expressions.end() || &*current != compiled.statement) return false;
@@ -344,6 +347,7 @@ bool programMatches(Program& program, const Pack& pack, const FunctionPacks& fun
         }
         ++current;
     }
+    program.checkedAt = latest;
     return true;
 }
 
@@ -423,8 +427,17 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks, Fail
                 ++top;
                 break;
             case Opcode::kAdd:
+                --top;
+                code = sumValue(top[-1], top[0], top[-1]);
+                break;
             case Opcode::kSubtract:
+                --top;
+                code = differenceValue(top[-1], top[0], top[-1]);
+                break;
             case Opcode::kMultiply:
+                --top;
+                code = productValue(top[-1], top[0], top[-1]);
+                break;
             case Opcode::kDivide:
             case Opcode::kIntegerDivide:
             case Opcode::kRemainder:

@@ -100,6 +100,7 @@ struct Program {
     std::uint64_t symbolsVersion = 0;    // of the pack's own table
     std::uint64_t functionsVersion = 0;  // of the table of user functions and constants
     std::size_t stackDepth = 0;          // the most values on the stack at once
+    std::uint64_t checkedAt = 0;         // latestRevision() when the program last matched
     int running = 0;                     // runs in progress: a running program is never replaced
 };
 

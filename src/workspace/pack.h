@@ -41,8 +41,11 @@ struct HostBinding {
     std::int32_t parameterCount = 0;
 };
 
-// A stamp that no statement record has carried before in this process (never 0).
+// A stamp that no statement record has carried before in this process (never 0). Every new
+// record, change of a statement's text and change of a statement list's order takes one.
 [[nodiscard]] std::uint64_t newRevision() noexcept;
+// The latest stamp taken: while it stays, no statement of any pack has changed.
+[[nodiscard]] std::uint64_t latestRevision() noexcept;
 
 // One statement `name=text`; `value` is what the last evaluation (or an initial value) gave it.
 struct Expression {
@@ -96,7 +99,7 @@ public:
         return push_back(Expression{std::forward<Args>(args)...});
     }
 
-    void pop_back() noexcept { erase(std::prev(statements_.end())); }
+    void pop_back() noexcept { erase(std::prev(statements_.end())); }  // erase() takes the stamp
 
     // Makes room in the index for `count` names. Throws std::bad_alloc and then changes nothing.
     void reserve(std::size_t count) { index_.reserve(count); }
@@ -111,6 +114,7 @@ public:
     {
         statements_.swap(other.statements_);
         index_.swap(other.index_);
+        (void)newRevision();
     }
 
 private:
