@@ -13,6 +13,8 @@
 
 #include "evaluation/compiler.h"
 #include "language/actions.h"
+#include "language/driver.h"
+#include "language/parser.h"
 #include "workspace/packs.h"
 #include "workspace/statements.h"
 
@@ -280,12 +282,24 @@ Program* keep(ProgramCache& cache, std::unique_ptr<Program> fresh, std::unique_p
 // needs more stack than a run.
 [[gnu::noinline]] static Program* currentProgram(Pack& pack, FunctionPacks& functionPacks,
                                                  std::string_view target,
-                                                 std::unique_ptr<Program>& spare, ErrorCode& status)
+                                                 std::unique_ptr<Program>& spare, ErrorCode& status,
+                                                 bool* parseFirst = nullptr)
 {
     if (!pack.programs) pack.programs = std::make_shared<ProgramCache>();
     ProgramCache& cache = *pack.programs;
     Program* program = findProgram(cache, target);
     if (program != nullptr && programMatches(*program, pack, functionPacks)) return program;
+    // The pack's very first evaluation only, while no body exists: bodies are compiled near the top of the stack before a program
+    // calls them (prepareCallees), which a parse would not do.
+    if (parseFirst != nullptr && cache.programs.empty() && cache.parsedTarget.empty() &&
+        pack.kind == PackKind::kHost && runningPrograms == 0 &&
+        countPacks(functionPacks, PackKind::kFunction) == 0 &&
+        countPacks(functionPacks, PackKind::kConstant) == 0) {
+        cache.parsedTarget.assign(target);
+        *parseFirst = true;
+        status = ErrorCode::kOk;
+        return nullptr;
+    }
     auto fresh = std::make_unique<Program>();
     if (!compileProgram(pack, functionPacks, target, *fresh, status)) return nullptr;
     // The compilation reads the statements and leaves them as they are.
@@ -461,15 +475,24 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks, Fail
 }
 
 Program* prepareProgram(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
-                        std::unique_ptr<Program>& spare, ErrorCode& status)
+                        std::unique_ptr<Program>& spare, ErrorCode& status, bool* parseFirst)
 {
     const Program* before = pack.programs ? findProgram(*pack.programs, target) : nullptr;
-    Program* program = currentProgram(pack, functionPacks, target, spare, status);
+    Program* program = currentProgram(pack, functionPacks, target, spare, status, parseFirst);
     // A compilation near the top marks a change worth preparing the functions for.
     if (program != nullptr && program != before && runningPrograms <= 1) {
         prepareCallees(*program, functionPacks);
     }
     return program;
+}
+
+bool evaluateByParse(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
+                     FailureReport* report, ErrorCode& status)
+{
+    std::string text;
+    if (!buildStatementText(pack, target, text, status)) return false;
+    if (report == nullptr) return parseAndEvaluate(functionPacks, pack, text, status);
+    return parseAndEvaluate(functionPacks, pack, text, *report, status);
 }
 
 void useReferenceEvaluation(bool reference) noexcept
