@@ -17,6 +17,7 @@
 #include "session.h"
 #include "statements.h"
 #include "text.h"
+#include "workspace_file.h"
 
 namespace zuzizi::calc {
 namespace {
@@ -28,10 +29,20 @@ constexpr const char* kPack = "calculator";
 constexpr std::size_t kConversionBuffer = 80;
 constexpr std::int32_t kDefaultWidth = 64;
 
-// Applies the angle, derivative and integration settings and the declarations, in that order.
+// The text of the workspace file -w loaded, for the session.
+std::string loadedWorkspace;
+
+// Loads the workspace file, then applies the angle, derivative and integration settings and the
+// declarations, in that order. A loaded workspace may hold the calculator's pack already.
 bool applySetup(const Options& options, Definitions& definitions)
 {
-    std::int32_t status = qvDeclarePack(0, kPack);
+    if (options.workspace) {
+        if (!loadWorkspaceFile(*options.workspace, loadedWorkspace)) return false;
+        definitions.adopt(savedDefinitions(loadedWorkspace));
+    }
+    const bool loadedPack = options.workspace &&
+                            qvGetValue(0, kPack, nullptr, nullptr) != QV_PACK_NOT_FOUND;
+    std::int32_t status = loadedPack ? QV_OK : qvDeclarePack(0, kPack);
     if (status != QV_OK) {
         reportStatus(status, kPack);
         return false;
@@ -106,6 +117,11 @@ int runText(const std::string& text, const Options& options)
         }
         return kExitFailure;
     }
+    // Adding statements resets the pack's values: those of a loaded workspace are put back, so
+    // that its statements go on from where the saved workspace left them.
+    for (const SavedStatement& saved : savedStatements(loadedWorkspace, kPack)) {
+        (void)qvSetInitValue(0, kPack, saved.name.c_str(), saved.value);
+    }
     std::size_t last = statements.size() - 1;
     if (options.target) {
         std::size_t i = 0;
@@ -165,7 +181,9 @@ int runStatements(const Options& options, Definitions& definitions)
                         " needs statements, as an argument or with -i");
             return kExitUsage;
         }
-        return runSession(kPack, definitions, options.radians);
+        return runSession(kPack, definitions,
+                          options.radians || (options.workspace && savedRadians(loadedWorkspace)),
+                          loadedWorkspace);
     } else if (!readSource("-", text)) {
         return kExitUsage;
     }

@@ -15,6 +15,7 @@
 #include "line_reader.h"
 #include "statements.h"
 #include "text.h"
+#include "workspace_file.h"
 
 namespace zuzizi::calc {
 namespace {
@@ -30,6 +31,8 @@ const char kSessionHelp[] =
     "  :deg, :rad           circular functions in degrees or radians\n"
     "  :show                every statement and its value\n"
     "  :delete NAME...      forget the statements NAME... (kept while others use them)\n"
+    "  :save FILE           write the whole workspace to FILE (replaced whole, never half)\n"
+    "  :load FILE           replace the workspace with the one FILE holds\n"
     "  :help                this text\n"
     "  :quit                end the session (or Ctrl-D)\n"
     "Ctrl-C stops a long evaluation.\n";
@@ -47,6 +50,26 @@ public:
     Session(std::string pack, Definitions& definitions, bool radians)
         : pack_(std::move(pack)), definitions_(definitions), radians_(radians)
     {
+    }
+
+    // Takes the statements and values of the session's pack, the definitions and the angle mode
+    // from a workspace text that has just been loaded; an absent pack is declared anew.
+    void adopt(std::string_view text)
+    {
+        statements_.clear();
+        values_.clear();
+        for (const SavedStatement& saved : savedStatements(text, pack_)) {
+            Statement statement;
+            statement.name = saved.name;
+            statement.text = saved.name + "=" + saved.text;
+            statements_.push_back(std::move(statement));
+            values_.emplace_back(saved.value);
+        }
+        if (qvGetValue(0, pack_.c_str(), nullptr, nullptr) == QV_PACK_NOT_FOUND) {
+            (void)qvDeclarePack(0, pack_.c_str());
+        }
+        definitions_.adopt(savedDefinitions(text));
+        radians_ = savedRadians(text);
     }
 
     // Handles one line; false when the session ends.
@@ -213,14 +236,15 @@ private:
         return users;
     }
 
-    // Deletes the statements named in `argument` (separated by blanks), all or none: a statement
-    // that another one still uses is kept, and the report names the statements that use it.
+    // Deletes the statements named in `argument` (separated by blanks). When another statement
+    // uses one of them, none is deleted, and the report names the statements that use them.
     void remove(std::string_view argument)
     {
         std::vector<std::string> names;
         for (std::string_view rest = argument; !(rest = trimBlanks(rest)).empty();) {
             std::size_t blank = rest.find_first_of(" \t");
-            names.emplace_back(rest.substr(0, blank));
+            std::string name(rest.substr(0, blank));
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
             rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank);
         }
         if (names.empty()) return reportProblem(":delete needs a statement name");
@@ -302,6 +326,23 @@ private:
         }
     }
 
+    void save(std::string_view path)
+    {
+        if (path.empty()) return reportProblem(":save needs a file name");
+        if (saveWorkspaceFile(std::string(path))) std::printf("saved %.*s\n", int(path.size()), path.data());
+    }
+
+    // All or nothing: a file that does not load leaves the session as it was.
+    void load(std::string_view path)
+    {
+        if (path.empty()) return reportProblem(":load needs a file name");
+        std::string text;
+        if (!loadWorkspaceFile(std::string(path), text)) return;
+        adopt(text);
+        std::printf("loaded %.*s\n", int(path.size()), path.data());
+        show();
+    }
+
     bool command(std::string_view line)
     {
         std::size_t blank = line.find_first_of(" \t");
@@ -321,6 +362,10 @@ private:
             show();
         } else if (word == "delete" || word == "del") {
             remove(argument);
+        } else if (word == "save") {
+            save(argument);
+        } else if (word == "load") {
+            load(argument);
         } else if (word == "help") {
             std::fputs(kSessionHelp, stdout);
         } else {
@@ -339,10 +384,12 @@ private:
 
 }  // namespace
 
-int runSession(const std::string& pack, Definitions& definitions, bool radians)
+int runSession(const std::string& pack, Definitions& definitions, bool radians,
+               std::string_view loaded)
 {
     std::printf("zuzizi %s: type statements, :help for help, :quit to end.\n", ZUZIZI_VERSION);
     Session session(pack, definitions, radians);
+    if (!loaded.empty()) session.adopt(loaded);
     LineReader reader;
     std::string line;
     while (reader.read("> ", line)) {

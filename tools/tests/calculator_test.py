@@ -284,5 +284,27 @@ class Plot(unittest.TestCase):
                                  "No such file or directory\n")
 
 
+class Workspace(unittest.TestCase):
+    def test_statements_run_after_a_loaded_workspace(self):
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "work.zws")
+            with open(path, "w", encoding="ascii") as out:
+                out.write("zuzizi-workspace 1\nangle 0\nderivative 0 20 1e-04 0.001 9\n"
+                          "integration 1 1e-05 1e-05 1e-05 20 20 20 5\n"
+                          "function f(x)=x*3\npack 0 calculator\nstatement n 3 n+1\n"
+                          "variable n 3\nend\n")
+            # n goes on from its saved 3; the angle mode comes from the file (radians).
+            self.assertEqual(run(["-w", path, "d = f(n) + sin(PI/2)"]), ("d = 13\n", "", 0))
+            self.assertEqual(run(["--workspace", path, "n = 1"]),
+                             ("", error(778), 1))
+            with open(path, "w", encoding="ascii") as out:
+                out.write("zuzizi-workspace 7\n")
+            self.assertEqual(run(["-w", path, "1+1"]),
+                             ("", error(1794) + "zuzizi: %s:1: not loaded\n" % path, 1))
+            self.assertEqual(run(["-w", os.path.join(work, "absent.zws"), "1+1"]),
+                             ("", "zuzizi: cannot read %s: No such file or directory\n"
+                              % os.path.join(work, "absent.zws"), 1))
+
+
 if __name__ == "__main__":
     unittest.main()
