@@ -26,9 +26,9 @@
 #include <variant>
 
 #include "base/runtime.h"
+#include "evaluation/driver.h"
 #include "evaluation/program.h"
 #include "fuzz_support.h"
-#include "language/driver.h"
 #include "workspace/host_functions.h"
 #include "workspace/pack_transfer.h"
 #include "workspace/statements.h"

@@ -12,6 +12,7 @@
 #include "catalogue.h"
 #include "definitions.h"
 #include "json_output.h"
+#include "name_notes.h"
 #include "options.h"
 #include "plot.h"
 #include "session.h"
@@ -107,6 +108,7 @@ int runText(const std::string& text, const Options& options)
     }
     std::vector<Statement> statements = splitStatements(text);
     if (statements.empty()) return kExitSuccess;
+    warnOfSplitNames(kPack, statements);
     std::int32_t status = qvAddExpression(0, kPack, joinStatements(statements).c_str());
     if (status != QV_OK) {
         std::size_t fault = locateTextFault(statements);
@@ -156,6 +158,7 @@ int runCheck(const Options& options)
     for (const Statement& statement : splitStatements(text)) {
         std::string library = libraryText(statement);
         std::int32_t status = qvCheckExpression(0, kPack, library.c_str());
+        warnOfCheckedName();
         if (status == QV_OK) status = qvAddExpression(0, kPack, library.c_str());
         if (status == QV_OK) continue;
         std::string sourceName = *options.input == "-" ? "standard input" : *options.input;

@@ -13,6 +13,7 @@
 
 #include "catalogue.h"
 #include "line_reader.h"
+#include "name_notes.h"
 #include "statements.h"
 #include "text.h"
 #include "workspace_file.h"
@@ -170,6 +171,7 @@ private:
         std::int32_t status = QV_OK;
         if (!changed.empty()) status = qvSetExpression(0, pack, joinStatements(changed).c_str());
         if (status != QV_OK) return reportTextFault(status, changed);
+        warnOfSplitNames(pack, fresh);
         if (!fresh.empty()) status = qvAddExpression(0, pack, joinStatements(fresh).c_str());
         if (status != QV_OK) {
             if (!changed.empty()) (void)qvSetExpression(0, pack, joinStatements(before).c_str());
@@ -329,7 +331,8 @@ private:
     void save(std::string_view path)
     {
         if (path.empty()) return reportProblem(":save needs a file name");
-        if (saveWorkspaceFile(std::string(path))) std::printf("saved %.*s\n", int(path.size()), path.data());
+        if (!saveWorkspaceFile(std::string(path))) return;
+        std::printf("saved %.*s\n", static_cast<int>(path.size()), path.data());
     }
 
     // All or nothing: a file that does not load leaves the session as it was.
@@ -339,7 +342,7 @@ private:
         std::string text;
         if (!loadWorkspaceFile(std::string(path), text)) return;
         adopt(text);
-        std::printf("loaded %.*s\n", int(path.size()), path.data());
+        std::printf("loaded %.*s\n", static_cast<int>(path.size()), path.data());
         show();
     }
 

@@ -24,7 +24,7 @@ namespace zuzizi::calc {
 // One statement of a pack as the workspace text holds it.
 struct SavedStatement {
     std::string name;
-    std::string text;  // the expression, blanks removed
+    std::string text;    // the expression, blanks removed
     double value = 0.0;  // its variable's value when it has one, else its own
 };
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "api/futex.h"
-#include "language/driver.h"
+#include "evaluation/driver.h"
 #include "workspace/pack.h"
 #include "workspace/packs.h"
 #include "workspace/statements.h"

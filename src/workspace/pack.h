@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/error_code.h"
-#include "language/symbol_table.h"
 #include "workspace/call_graph.h"
+#include "workspace/expression.h"
 #include "workspace/statement_index.h"
+#include "workspace/symbol_table.h"
 
 namespace zuzizi {
 
@@ -39,26 +39,6 @@ struct HostBinding {
     HostFunctionPointer function = nullptr;
     void* userData = nullptr;  // the host's, passed back unchanged
     std::int32_t parameterCount = 0;
-};
-
-// A stamp that no statement record has carried before in this process (never 0). Every new
-// record, change of a statement's text and change of a statement list's order takes one.
-[[nodiscard]] std::uint64_t newRevision() noexcept;
-// The latest stamp taken: while it stays, no statement of any pack has changed.
-[[nodiscard]] std::uint64_t latestRevision() noexcept;
-
-// One statement `name=text`; `value` is what the last evaluation (or an initial value) gave it.
-struct Expression {
-    std::string name;
-    std::string text;  // normalised: no blanks, no "+" after the exponent operator
-    double value = 0.0;
-    // Stamped anew when the record is made and whenever `text` changes: a program compiled from
-    // the statement compares the stamp, not the text.
-    std::uint64_t revision = newRevision();
-    // When `text` was written from a number: the value and status the parse gives for it.
-    bool numberKnown = false;
-    ErrorCode numberStatus = ErrorCode::kOk;
-    double number = 0.0;
 };
 
 // The statements of a pack in order, with a hashed index of their names. Names are unique within
@@ -263,5 +243,12 @@ struct Workspace {
     PackList packs;
     FunctionPacks functionPacks;
 };
+
+// The number of statements of `pack`.
+[[nodiscard]] std::size_t statementCount(const Pack& pack) noexcept;
+
+// The 1-based position of the first statement named `name`, or 0 when there is none.
+[[nodiscard]] std::size_t statementPosition(const Pack& pack,
+                                            std::string_view name) noexcept;
 
 }  // namespace zuzizi

@@ -1,5 +1,5 @@
 // Driver: statement text, evaluation up to a statement, user-function calls and their nesting.
-#include "language/driver.h"
+#include "evaluation/driver.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
