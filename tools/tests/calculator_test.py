@@ -68,7 +68,7 @@ EVALUATIONS = [
      lambda: SPLIT_NAME_WARNING % ("x1y", "x1 times y"), 0),
     (["x_1a = 1"], "", "",
      lambda: SPLIT_NAME_WARNING % ("x_1a", "x_1 times a") +
-     error(1035, "x_1a = 1", "in statement x_1a, column 8, at 'x_1'", 8), 1),
+     error(1035, "x_1a = 1", "in statement x_1a, at 'x_1'"), 1),
 ]
 
 SPLIT_NAME_WARNING = ("warning: statement name '%s' reads as %s in expressions (letters and '_' "
@@ -224,12 +224,10 @@ class Check(unittest.TestCase):
             self.assertEqual(run(["--check", "-"], "a = 1\nb = a + q\n"), (
                 "", error(1035, "b = a + q", "standard input:2:9: in statement b, at 'q'", 9),
                 1))
-            # A statement name that an expression reads as two names.
+            # A statement name that an expression reads as two names, and the warning of it.
             self.assertEqual(run(["--check", "-"], "x1y = 3\n"), (
-                "", "warning: statement name 'x1y' reads as x1 times y in expressions (letters "
-                "and '_' first, digits last): its value cannot be used by name\n"
-                + error(1035, "x1y = 3", "standard input:1:1: in statement x1y, at 'x1'", 1),
-                1))
+                "", SPLIT_NAME_WARNING % ("x1y", "x1 times y") +
+                error(1035, "x1y = 3", "standard input:1:1: in statement x1y, at 'x1'", 1), 1))
             with open(path, "w") as file:
                 file.write("a = 1/0\nb = a*2\n")
             self.assertEqual(run(["--check", path]), ("no problems found\n", "", 0))
