@@ -1,6 +1,5 @@
 """The calculator run as a program: output, errors and exit status over a table of invocations."""
 import os
-import re
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -212,10 +211,9 @@ class Check(unittest.TestCase):
                            "d = b + 1\n\te = 2 + q\n")
             out, err, status = run(["--check", path])
             self.assertEqual((out, status), ("", 1))
-            # The file's line, the column in it, the name at fault and a caret under it; a
-            # syntax error gives the column when the library tells the place of the fault.
-            self.assertRegex(err, "^" + re.escape(error(1038)) + re.escape(path)
-                             + r":2(:8)?: in statement b:\nb = a \+\* 2\n( {7}\^\n)?")
+            # The file's line, the column in it, the name at fault and a caret under it.
+            self.assertTrue(err.startswith(
+                error(1038, "b = a +* 2", "%s:2:8: in statement b" % path, 8)), err)
             self.assertTrue(err.endswith(
                 error(1035, "x = 1; c = nosuch(b)",
                       "%s:3:12: in statement c, at 'nosuch'" % path, 12)
