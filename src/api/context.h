@@ -42,6 +42,7 @@ struct EvaluationRequest {
     std::array<char, 132> variableName{};
     bool variableNameTooLong = false;
     SeriesArrays series;
+    std::int32_t seriesThreads = 1;  // at most this many threads share the items of the series
 };
 
 // The outcome of the latest evaluation, written by its worker while the busy flag is up and read
@@ -64,6 +65,7 @@ struct LibraryContext {
 
     std::atomic<EvaluationCallback> callback{nullptr};  // of the latest evaluation request
     EvaluationRequest request;
+    std::atomic<std::int32_t> seriesThreads{1};  // set by qvSetSeriesThreads while idle
     LastFailure lastFailure;
     std::mutex workersMutex;  // guards the request number and the threads below
     std::condition_variable requestEnded;  // notified after a thread has finished a request

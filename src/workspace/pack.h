@@ -38,6 +38,7 @@ struct HostBinding {
     HostFunctionPointer function = nullptr;
     void* userData = nullptr;  // the host's, passed back unchanged
     std::int32_t parameterCount = 0;
+    bool threadSafe = false;  // the host allows calls from several threads at once
 };
 
 // One statement `name=text`; `value` is what the last evaluation (or an initial value) gave it.
