@@ -15,6 +15,7 @@ install(TARGETS zuzizi EXPORT zuzizi-targets
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/zuzizi/zuzizi.h
     ${PROJECT_SOURCE_DIR}/include/zuzizi/zuzizi.hpp
+    ${ZUZIZI_GENERATED_INCLUDE_DIR}/zuzizi/zuzizi_version.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zuzizi COMPONENT dev)
 
 # The calculator finds the library next to it in the same prefix, wherever the prefix is moved.
@@ -37,30 +38,39 @@ install(FILES ${PROJECT_BINARY_DIR}/zuzizi-config.cmake
     ${PROJECT_BINARY_DIR}/zuzizi-config-version.cmake
     DESTINATION ${ZUZIZI_INSTALL_CMAKEDIR} COMPONENT dev)
 
-# pkg-config: paths relative to the .pc file, so that an install into any prefix (cmake --install
-# --prefix, DESTDIR) stays usable; absolute install directories are written as given.
+# pkg-config: plain paths under the prefix the files are installed into, known only when they are
+# installed (cmake --install --prefix, CPack's /usr), so the file is written then. Absolute
+# install directories are written as given.
 set(ZUZIZI_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-if(IS_ABSOLUTE ${CMAKE_INSTALL_LIBDIR} OR IS_ABSOLUTE ${CMAKE_INSTALL_INCLUDEDIR})
-    set(ZUZIZI_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
-    set(ZUZIZI_PC_LIBDIR ${CMAKE_INSTALL_FULL_LIBDIR})
-    set(ZUZIZI_PC_INCLUDEDIR ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+set(ZUZIZI_PC_PREFIX "@ZUZIZI_PC_INSTALL_PREFIX@")
+if(IS_ABSOLUTE ${CMAKE_INSTALL_LIBDIR})
+    set(ZUZIZI_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
 else()
-    file(RELATIVE_PATH ZUZIZI_PC_TO_PREFIX /prefix/${ZUZIZI_PC_DIR} /prefix)
-    string(REGEX REPLACE "/$" "" ZUZIZI_PC_TO_PREFIX "${ZUZIZI_PC_TO_PREFIX}")
-    set(ZUZIZI_PC_PREFIX "\${pcfiledir}/${ZUZIZI_PC_TO_PREFIX}")
     set(ZUZIZI_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+if(IS_ABSOLUTE ${CMAKE_INSTALL_INCLUDEDIR})
+    set(ZUZIZI_PC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+else()
     set(ZUZIZI_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/zuzizi.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/zuzizi.pc
-    @ONLY)
+set(ZUZIZI_PC_EXTRA_CFLAGS "")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zuzizi.pc.in
+    ${PROJECT_BINARY_DIR}/pkgconfig/zuzizi.pc.install @ONLY)
+install(CODE "
+    set(ZUZIZI_PC_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    configure_file(\"${PROJECT_BINARY_DIR}/pkgconfig/zuzizi.pc.install\"
+        \"${PROJECT_BINARY_DIR}/pkgconfig/zuzizi.pc\" @ONLY)
+" COMPONENT dev)
 install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/zuzizi.pc DESTINATION ${ZUZIZI_PC_DIR}
     COMPONENT dev)
 
 # The zuzizi.pc of the build tree serves a consumer of the build itself
-# (PKG_CONFIG_PATH=build/release): the source tree's header and the built library.
+# (PKG_CONFIG_PATH=build/release): the source tree's headers, the generated version header and
+# the built library.
 set(ZUZIZI_PC_PREFIX ${PROJECT_BINARY_DIR})
 set(ZUZIZI_PC_LIBDIR "$<TARGET_FILE_DIR:zuzizi>")
 set(ZUZIZI_PC_INCLUDEDIR ${PROJECT_SOURCE_DIR}/include)
+set(ZUZIZI_PC_EXTRA_CFLAGS " -I${ZUZIZI_GENERATED_INCLUDE_DIR}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zuzizi.pc.in ${PROJECT_BINARY_DIR}/zuzizi.pc.build
     @ONLY)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/zuzizi.pc INPUT ${PROJECT_BINARY_DIR}/zuzizi.pc.build)

@@ -8,6 +8,25 @@ set(ZUZIZI_DEB_DIR ${PROJECT_BINARY_DIR}/deb)
 string(TIMESTAMP ZUZIZI_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 
 # The documentation every package carries: its copyright file and the changelog, compressed.
+# The copyright file holds the licence of LICENSE from its permission notice on, each line
+# indented by one blank and an empty line written " .", as the machine-readable format wants.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_lines)
+set(ZUZIZI_DEB_LICENSE_TEXT "")
+set(in_notice FALSE)
+foreach(line IN LISTS license_lines)
+    if(line MATCHES "^Permission is hereby granted")
+        set(in_notice TRUE)
+    endif()
+    if(NOT in_notice)
+        continue()
+    endif()
+    if(line STREQUAL "")
+        set(line ".")
+    endif()
+    string(APPEND ZUZIZI_DEB_LICENSE_TEXT " ${line}\n")
+endforeach()
+string(REGEX REPLACE "\\n$" "" ZUZIZI_DEB_LICENSE_TEXT "${ZUZIZI_DEB_LICENSE_TEXT}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${ZUZIZI_DEB_DIR}/copyright @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${ZUZIZI_DEB_DIR}/changelog @ONLY)
 add_custom_command(OUTPUT ${ZUZIZI_DEB_DIR}/changelog.gz
@@ -59,6 +78,7 @@ install(FILES ${ZUZIZI_DEB_DIR}/lintian/libzuzizi0
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zuzizi)
 set(CPACK_PACKAGE_VENDOR "QV-Zuzizi developers")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${ZUZIZI_DEB_VERSION})
 set(CPACK_PACKAGE_CONTACT ${ZUZIZI_DEB_MAINTAINER})
 set(CPACK_COMPONENTS_ALL ${components})

@@ -4,6 +4,7 @@
 #include <zuzizi/zuzizi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,13 @@ void printGroups(const char* title, const std::vector<Entry>& entries, bool cons
         if (!seen) categories.push_back(entry.category);
     }
     for (int category : categories) {
-        std::printf("\n  %s\n", categoryTitle(category, constants));
+        // A category named like the whole group (the constants have one) gets no heading again.
+        const char* heading = categoryTitle(category, constants);
+        if (std::strcmp(heading, title) == 0) {
+            std::printf("\n");
+        } else {
+            std::printf("\n  %s\n", heading);
+        }
         for (const Entry& entry : entries) {
             if (entry.category != category) continue;
             const char* text = describeKey(entry.key);

@@ -1,8 +1,10 @@
 // `zuzizi --json`: the values and the failure of a run, collected and printed as one JSON object.
 #include "json_output.h"
 
+#include <unistd.h>
 #include <zuzizi/zuzizi.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,7 +24,9 @@ struct Failure {
 
 struct Report {
     bool active = false;
+    int output = -1;  // the original standard output, where the object goes
     std::vector<std::pair<std::string, double>> values;
+    std::vector<std::pair<std::string, double>> expressions;
     std::optional<Failure> failure;
 };
 
@@ -81,6 +85,17 @@ void appendEscaped(std::string& out, unsigned char c)
     out += buffer;
 }
 
+// Writes all of `text` on the descriptor, going on after a partial write or an interrupted one.
+void writeAll(int descriptor, std::string_view text)
+{
+    while (!text.empty()) {
+        ssize_t written = write(descriptor, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
 }  // namespace
 
 std::string jsonString(std::string_view text)
@@ -121,7 +136,19 @@ std::string jsonNumber(double value)
 
 void startJsonReport()
 {
-    report().active = true;
+    Report& r = report();
+    r.active = true;
+    std::fflush(stdout);
+    r.output = dup(STDOUT_FILENO);
+    if (r.output >= 0) (void)dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+bool recordJsonExpression(std::string_view text, double value)
+{
+    Report& r = report();
+    if (!r.active) return false;
+    r.expressions.emplace_back(std::string(text), value);
+    return true;
 }
 
 bool recordJsonValue(std::string_view name, double value)
@@ -152,6 +179,16 @@ void finishJsonReport()
         separator = ", ";
     }
     out += "}";
+    if (!r.expressions.empty()) {
+        out += ", \"expressions\": [";
+        separator = "";
+        for (const auto& [text, value] : r.expressions) {
+            out += separator + std::string("{\"expression\": ") + jsonString(text) +
+                   ", \"value\": " + jsonNumber(value) + "}";
+            separator = ", ";
+        }
+        out += "]";
+    }
     if (r.failure) {
         const Failure& f = *r.failure;
         const char* text = qvGetStatusText(f.code);
@@ -162,7 +199,12 @@ void finishJsonReport()
                ", \"name\": " + (f.name.empty() ? "null" : jsonString(f.name)) + "}";
     }
     out += "}\n";
-    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+    if (r.output < 0) {
+        std::fputs(out.c_str(), stdout);
+        return;
+    }
+    writeAll(r.output, out);
 }
 
 }  // namespace zuzizi::calc

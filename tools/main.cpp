@@ -142,7 +142,8 @@ int runCheck(const Options& options)
         std::int32_t status = qvCheckExpression(0, kPack, library.c_str());
         if (status == QV_OK) status = qvAddExpression(0, kPack, library.c_str());
         if (status == QV_OK) continue;
-        reportStatementFault(status, statement, -1, "");
+        std::string sourceName = *options.input == "-" ? "standard input" : *options.input;
+        reportCheckFault(status, statement, text, sourceName, kPack);
         exitStatus = kExitFailure;
         // A statement at fault still defines its name for the statements after it.
         (void)qvAddExpression(0, kPack, (statement.name + "=0").c_str());
@@ -226,6 +227,18 @@ int runGray(const Options& options)
     return kExitSuccess;
 }
 
+// The release the calculator was built with; the library's own when a different one is loaded.
+void printVersion()
+{
+    const char* loaded = nullptr;
+    (void)qvGetVersion(nullptr, &loaded);
+    if (std::strcmp(loaded, ZUZIZI_VERSION_STRING) == 0) {
+        std::printf("zuzizi %s\n", ZUZIZI_VERSION_STRING);
+    } else {
+        std::printf("zuzizi %s (library %s)\n", ZUZIZI_VERSION_STRING, loaded);
+    }
+}
+
 int run(const Options& options)
 {
     switch (options.command) {
@@ -233,7 +246,7 @@ int run(const Options& options)
             std::fputs(helpText(), stdout);
             return kExitSuccess;
         case Command::kVersion:
-            std::printf("zuzizi %s\n", ZUZIZI_VERSION);
+            printVersion();
             return kExitSuccess;
         case Command::kBase:
             return runBase(options);

@@ -275,6 +275,17 @@ void takeOperand(std::string_view argument, Options& options, bool& commandChose
     options.statements = std::string(argument);
 }
 
+// Whether an argument that starts with "-" and names no option is an expression rather than a
+// mistyped option: no option is "-" and a digit, a "." or a "(", and none holds an operator,
+// "=", ";", "!" or a blank ("-2^2", "-x+1", "-(a)", "-3").
+bool readsAsExpression(std::string_view argument)
+{
+    if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') return false;
+    char next = argument[1];
+    if ((next >= '0' && next <= '9') || next == '.' || next == '(') return true;
+    return argument.find_first_of("+-*/\\%^!()=; \t'$", 1) != std::string_view::npos;
+}
+
 // Options that only one command reads are refused elsewhere, so that no option is silently
 // ignored.
 bool checkCombination(const Options& options, std::string& error)
@@ -322,12 +333,15 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error)
         std::optional<std::string_view> inlineValue;
         const OptionEntry* entry = optionsEnded ? nullptr : findOption(argument, inlineValue);
         // Numerals and bounds may start with "-" ("-FF", "-2*PI"), so after a command word an
-        // unknown "-" argument is an operand; before it, a mistyped option.
+        // unknown "-" argument is an operand; before it, statements when it reads as an
+        // expression ("-2^2"), otherwise a mistyped option.
         if (entry == nullptr) {
             bool looksLikeOption = argument.size() > 1 && argument[0] == '-';
-            if (looksLikeOption && !optionsEnded &&
+            if (looksLikeOption && !optionsEnded && !readsAsExpression(argument) &&
                 (!commandChosen || options.command == Command::kStatements)) {
-                error = "unknown option '" + std::string(argument) + "'";
+                error = "unknown option '" + std::string(argument) +
+                        "' (statements that start with '-' go after '--': zuzizi -- '" +
+                        std::string(argument) + "')";
                 return false;
             }
             takeOperand(argument, options, commandChosen);

@@ -40,15 +40,15 @@ struct Options {
     bool radians = false;
     std::optional<DerivativeSetting> derivative;
     std::optional<IntegrationSetting> integration;
-    std::optional<std::string> statements;  // the statement text given as an argument
-    std::optional<std::string> input;       // -i FILE, "-" for standard input
-    std::optional<std::string> target;      // -t NAME
-    std::optional<std::string> output;      // plot -o FILE
-    std::optional<std::int32_t> samples;    // plot -n
-    bool inverse = false;                            // gray --inverse
-    bool json = false;                               // --json
-    std::optional<std::pair<double, double>> ylim;   // plot --ylim LO,HI
-    std::vector<std::string> operands;               // the arguments after list, base, gray or plot
+    std::optional<std::string> statements;          // the statement text given as an argument
+    std::optional<std::string> input;               // -i FILE, "-" for standard input
+    std::optional<std::string> target;              // -t NAME
+    std::optional<std::string> output;              // plot -o FILE
+    std::optional<std::int32_t> samples;            // plot -n
+    bool inverse = false;                           // gray --inverse
+    bool json = false;                              // --json
+    std::optional<std::pair<double, double>> ylim;  // plot --ylim LO,HI
+    std::vector<std::string> operands;              // the arguments after list, base, gray or plot
 };
 
 inline constexpr std::int32_t kDefaultSamples = 201;

@@ -29,10 +29,18 @@ const char kSessionHelp[] =
     "  :list [functions|constants]   the catalogue and the user definitions\n"
     "  :deg, :rad           circular functions in degrees or radians\n"
     "  :show                every statement and its value\n"
-    "  :delete NAME         forget the statement NAME\n"
+    "  :delete NAME...      forget the statements NAME... (kept while others use them)\n"
     "  :help                this text\n"
     "  :quit                end the session (or Ctrl-D)\n"
     "Ctrl-C stops a long evaluation.\n";
+
+// "a, b, c".
+std::string joinNames(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+    return joined;
+}
 
 class Session {
 public:
@@ -182,19 +190,62 @@ private:
         }
     }
 
-    void remove(std::string_view name)
+    // The statements that use one of `names`, directly or through another statement, apart
+    // from those of `names` themselves.
+    std::vector<std::string> usersOf(const std::vector<std::string>& names) const
     {
-        std::optional<std::size_t> known = indexOf(withoutBlanks(name));
-        if (name.empty() || !known) {
-            reportProblem(name.empty() ? ":delete needs a statement name"
-                                       : "no statement named '" + std::string(name) + "'");
-            return;
+        std::vector<std::string> gone = names;
+        std::vector<std::string> users;
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (const Statement& statement : statements_) {
+                if (std::find(gone.begin(), gone.end(), statement.name) != gone.end()) continue;
+                std::vector<std::string> used = namesIn(expressionOf(statement));
+                bool uses = std::any_of(used.begin(), used.end(), [&](const std::string& n) {
+                    return std::find(gone.begin(), gone.end(), n) != gone.end();
+                });
+                if (!uses) continue;
+                gone.push_back(statement.name);
+                users.push_back(statement.name);
+                grown = true;
+            }
         }
-        std::int32_t status =
-            qvDeleteExpression(0, pack_.c_str(), statements_[*known].name.c_str());
-        if (status != QV_OK) return reportStatus(status, name);
-        statements_.erase(statements_.begin() + static_cast<std::ptrdiff_t>(*known));
-        values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(*known));
+        return users;
+    }
+
+    // Deletes the statements named in `argument` (separated by blanks), all or none: a statement
+    // that another one still uses is kept, and the report names the statements that use it.
+    void remove(std::string_view argument)
+    {
+        std::vector<std::string> names;
+        for (std::string_view rest = argument; !(rest = trimBlanks(rest)).empty();) {
+            std::size_t blank = rest.find_first_of(" \t");
+            names.emplace_back(rest.substr(0, blank));
+            rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank);
+        }
+        if (names.empty()) return reportProblem(":delete needs a statement name");
+        for (const std::string& name : names) {
+            if (!indexOf(name)) return reportProblem("no statement named '" + name + "'");
+        }
+        std::vector<std::string> users = usersOf(names);
+        if (!users.empty()) {
+            std::string all = ":delete";
+            for (const std::string& name : names) all += " " + name;
+            for (const std::string& user : users) all += " " + user;
+            return reportProblem(":delete not applied: " + joinNames(users) +
+                                 (users.size() == 1 ? " uses " : " use ") + joinNames(names) +
+                                 "; '" + all + "' deletes them together");
+        }
+        for (const std::string& name : names) {
+            std::size_t known = *indexOf(name);
+            std::int32_t status = qvDeleteExpression(0, pack_.c_str(), name.c_str());
+            if (status != QV_OK) {
+                reportStatus(status, name);
+                return reportProblem(":delete " + name + " not applied");
+            }
+            statements_.erase(statements_.begin() + static_cast<std::ptrdiff_t>(known));
+            values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(known));
+        }
     }
 
     void define(bool constant, std::string_view text)
@@ -204,21 +255,32 @@ private:
                                    : ":fn needs a declaration such as f(x)=x^2");
             return;
         }
+        const char* command = constant ? ":const" : ":fn";
         DefinitionChange change;
         std::int32_t status = definitions_.define(constant, text, change);
-        if (status != QV_OK) return reportStatus(status, text);
-        if (!refresh({})) definitions_.revert(change);
+        if (status != QV_OK) {
+            reportStatus(status, text);
+            return reportProblem(std::string(command) + " not applied");
+        }
+        if (refresh({})) return;
+        definitions_.revert(change);
+        reportProblem(std::string(command) + " not applied: the statements failed with it");
     }
 
     void setAngleMode(bool radians)
     {
+        const char* command = radians ? ":rad" : ":deg";
         std::int32_t status = qvSetAngleMode(radians ? 0 : 1);
-        if (status != QV_OK) return reportStatus(status, "");
+        if (status != QV_OK) {
+            reportStatus(status, "");
+            return reportProblem(std::string(command) + " not applied");
+        }
         bool previous = radians_;
         radians_ = radians;
         if (refresh({})) return;
         (void)qvSetAngleMode(previous ? 0 : 1);
         radians_ = previous;
+        reportProblem(std::string(command) + " not applied: the statements failed with it");
     }
 
     void list(std::string_view which)

@@ -3,6 +3,7 @@
 
 #include <zuzizi/zuzizi.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "evaluation.h"
@@ -33,18 +34,21 @@ bool belongsToStatement(std::int32_t status)
 // Names of bare expressions: a leading "_" that few of the user's own names have.
 constexpr std::string_view kBarePrefix = "_expression";
 
-void appendStatement(std::string_view piece, std::vector<Statement>& statements,
-                     std::size_t& bareCount)
+// Appends the statement of `piece`, which starts at index `column` of line `line`.
+void appendStatement(std::string_view piece, std::size_t line, std::size_t column,
+                     std::vector<Statement>& statements, std::size_t& bareCount)
 {
     std::string_view text = trimBlanks(piece);
     if (text.empty()) return;
+    column += static_cast<std::size_t>(text.data() - piece.data());
     std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) {
         std::string name = std::string(kBarePrefix) + std::to_string(++bareCount);
-        statements.push_back(Statement{std::move(name), std::string(text), true});
+        statements.push_back(Statement{std::move(name), std::string(text), true, line, column});
         return;
     }
-    statements.push_back(Statement{withoutBlanks(text.substr(0, equals)), std::string(text)});
+    statements.push_back(
+        Statement{withoutBlanks(text.substr(0, equals)), std::string(text), false, line, column});
 }
 
 // Where the expression of a statement's text starts: after its "=", or at 0 for a bare one.
@@ -75,17 +79,55 @@ std::string libraryText(const Statement& statement)
     return statement.bare ? statement.name + "=" + statement.text : statement.text;
 }
 
+std::vector<std::string> namesIn(std::string_view text, std::vector<std::size_t>* offsets)
+{
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (digit(c) || c == '.') {
+            while (digit(at(i)) || at(i) == '.') ++i;
+        } else if ((letter(c) || c == '_') && !(c == 'E' && !letter(at(i + 1)))) {
+            std::size_t start = i;
+            while (letter(at(i)) || at(i) == '_') ++i;
+            while (digit(at(i))) ++i;
+            names.emplace_back(text.substr(start, i - start));
+            if (offsets != nullptr) offsets->push_back(start);
+        } else {
+            ++i;
+        }
+    }
+    return names;
+}
+
+std::string_view expressionOf(const Statement& statement)
+{
+    return std::string_view(statement.text).substr(expressionStart(statement));
+}
+
 std::vector<Statement> splitStatements(std::string_view source, std::size_t& bareCount)
 {
     std::vector<Statement> statements;
     std::size_t start = 0;
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
     bool comment = false;
     for (std::size_t i = 0; i <= source.size(); ++i) {
         bool lineEnd = i == source.size() || source[i] == '\n';
         if (lineEnd || (!comment && (source[i] == ';' || source[i] == '#'))) {
-            if (!comment) appendStatement(source.substr(start, i - start), statements, bareCount);
+            if (!comment) {
+                appendStatement(source.substr(start, i - start), line, start - lineStart,
+                                statements, bareCount);
+            }
             comment = !lineEnd && source[i] == '#';
             start = i + 1;
+        }
+        if (lineEnd) {
+            ++line;
+            lineStart = i + 1;
         }
     }
     return statements;
@@ -100,6 +142,7 @@ std::vector<Statement> splitStatements(std::string_view source)
 void printStatement(const Statement& statement, double value)
 {
     if (statement.bare) {
+        if (recordJsonExpression(statement.text, value)) return;
         std::printf("%s\n", formatValue(value).c_str());
     } else {
         printValue(statement.name, value);
@@ -143,7 +186,9 @@ Outcome evaluateStatements(const std::string& pack, const std::vector<Statement>
         }
         return outcome;
     }
-    if (!belongsToStatement(outcome.status)) return outcome;
+    // A stop is no fault of a statement, but the library names the one it ended in too.
+    bool stopped = outcome.status == QV_STOPPED;
+    if (!belongsToStatement(outcome.status) && !stopped) return outcome;
     // The library names the statement at fault; the statements before it kept their values.
     char statement[QV_SLOT_SIZE] = "";
     char name[QV_SLOT_SIZE] = "";
@@ -152,9 +197,11 @@ Outcome evaluateStatements(const std::string& pack, const std::vector<Statement>
     std::size_t fault = 0;
     while (fault <= last && statements[fault].name != statement) ++fault;
     if (fault > last) return outcome;
-    outcome.fault = fault;
-    outcome.offset = offset;
-    outcome.name = name;
+    if (!stopped) {
+        outcome.fault = fault;
+        outcome.offset = offset;
+        outcome.name = name;
+    }
     std::vector<double> values;
     for (std::size_t i = 0; i < fault; ++i) {
         double value = 0.0;
@@ -171,6 +218,69 @@ void reportOutcome(const Outcome& outcome, const std::vector<Statement>& stateme
 {
     if (outcome.fault >= statements.size()) return reportStatus(outcome.status, "");
     reportStatementFault(outcome.status, statements[outcome.fault], outcome.offset, outcome.name);
+}
+
+namespace {
+
+// The index in the statement's text of the first name of its expression that the pack does not
+// know (a check of the name alone gives QV_UNKNOWN_NAME), and that name; npos when none.
+std::size_t findUnknownName(const Statement& statement, const char* pack, std::string& name)
+{
+    std::vector<std::size_t> offsets;
+    std::vector<std::string> names = namesIn(expressionOf(statement), &offsets);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string probe = std::string(kBarePrefix) + "0=" + names[i];
+        if (qvCheckExpression(0, pack, probe.c_str()) != QV_UNKNOWN_NAME) continue;
+        name = names[i];
+        return expressionStart(statement) + offsets[i];
+    }
+    return std::string::npos;
+}
+
+// The line of `source` numbered `line` (1-based), without its line end.
+std::string_view sourceLine(std::string_view source, std::size_t line)
+{
+    for (std::size_t i = 1; i < line; ++i) {
+        std::size_t end = source.find('\n');
+        if (end == std::string_view::npos) return {};
+        source.remove_prefix(end + 1);
+    }
+    source = source.substr(0, source.find('\n'));
+    if (!source.empty() && source.back() == '\r') source.remove_suffix(1);
+    return source;
+}
+
+}  // namespace
+
+void reportCheckFault(std::int32_t status, const Statement& statement, std::string_view source,
+                      std::string_view sourceName, const char* pack)
+{
+    char failed[QV_SLOT_SIZE] = "";
+    char faultName[QV_SLOT_SIZE] = "";
+    std::int32_t offset = -1;
+    std::size_t index = std::string::npos;
+    std::string name;
+    if (qvGetFailure(failed, &offset, faultName) == status && offset >= 0) {
+        index = displayIndex(statement, offset);
+        name = faultName;
+    } else if (status == QV_UNKNOWN_NAME) {
+        index = findUnknownName(statement, pack, name);
+    }
+    std::string where = std::string(sourceName) + ":" + std::to_string(statement.line);
+    if (index != std::string::npos) {
+        where += ':';
+        where += std::to_string(statement.column + index + 1);
+    }
+    where += statement.bare ? ": in the expression" : ": in statement " + statement.name;
+    if (!name.empty()) where += ", at '" + name + "'";
+    std::string_view line = sourceLine(source, statement.line);
+    reportStatus(status, "");
+    std::fprintf(stderr, "%s:\n%.*s\n", where.c_str(), static_cast<int>(line.size()), line.data());
+    if (index == std::string::npos) return;
+    // Tabs before the caret stay tabs, so that it lines up under the line as printed.
+    std::string pad(line.substr(0, std::min(line.size(), statement.column + index)));
+    for (char& c : pad) c = c == '\t' ? '\t' : ' ';
+    std::fprintf(stderr, "%s^\n", pad.c_str());
 }
 
 void reportStatementFault(std::int32_t status, const Statement& statement, std::int32_t offset,

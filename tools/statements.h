@@ -16,6 +16,8 @@ struct Statement {
     std::string name;
     std::string text;
     bool bare = false;
+    std::size_t line = 1;    // the 1-based line of the source the text starts on
+    std::size_t column = 0;  // the 0-based index in that line where the text starts
 };
 
 // The library's text "name=text" of one statement.
@@ -44,6 +46,16 @@ std::vector<Statement> splitStatements(std::string_view source);
 // Prints the value of a statement: "name = value", or the value alone for a bare expression.
 void printStatement(const Statement& statement, double value);
 
+// The names an expression text refers to, in order, cut as the library's lexer cuts them:
+// letters and "_", then an optional run of digits ("x1y" is x1 and y); "E" before anything but a
+// letter is the exponent operator, and digits and "." outside a name make a number.
+// `offsets` receives the index of each name in the text.
+std::vector<std::string> namesIn(std::string_view text,
+                                 std::vector<std::size_t>* offsets = nullptr);
+
+// The expression of a statement: its text after the first "=", or all of it for a bare one.
+std::string_view expressionOf(const Statement& statement);
+
 // The library's statement text "text;text;..." of `statements`.
 std::string joinStatements(const std::vector<Statement>& statements);
 
@@ -52,14 +64,22 @@ std::string joinStatements(const std::vector<Statement>& statements);
 std::size_t locateTextFault(const std::vector<Statement>& statements);
 
 // Evaluates `pack`, whose statements are `statements`, through statements[last] and reads the
-// values of statements[0..last]. On failure the statement at fault is found by evaluating up to
-// earlier statements (a binary search), and `values` holds the values of those before it.
+// values of statements[0..last]. On failure the library names the statement at fault, and
+// `values` holds the values of those before it; after a stop, those of the statements before the
+// one it ended in, with no statement at fault.
 Outcome evaluateStatements(const std::string& pack, const std::vector<Statement>& statements,
                            std::size_t last);
 
 // Reports a failed outcome: the status and the text of the statement at fault, if any, with the
 // statement's name, the name at fault and a caret under the place of the fault.
 void reportOutcome(const Outcome& outcome, const std::vector<Statement>& statements);
+
+// Reports a fault that --check found in `statement` of the file `source` (named `sourceName`): the
+// status, "FILE:LINE:COLUMN: in statement NAME, at 'NAME':", the source line and a caret under the
+// column. The place comes from the library when it recorded the check's failure, and for an
+// unknown name from a check of each name; otherwise only the line is given.
+void reportCheckFault(std::int32_t status, const Statement& statement, std::string_view source,
+                      std::string_view sourceName, const char* pack);
 
 // Reports `status` at the library's `offset` (-1: unknown) in `statement`, naming `name`.
 void reportStatementFault(std::int32_t status, const Statement& statement, std::int32_t offset,

@@ -10,13 +10,28 @@
  * - A pack is identified by its name or, when the name is empty, by the caller's integer handle.
  * - While an evaluation runs, state-changing functions return #QV_BUSY (the two guarded counts
  *   return -1) and change nothing.
- * - Names are at most 128 characters; listing slots are #QV_SLOT_SIZE bytes.
+ * - Any thread may call any function. A state-changing function owns the workspace for its whole
+ *   call, and so does an evaluation from its request until just before its callback; readers
+ *   (qvGetValue(), the counts, the listings, qvGetFailure()) share it with each other. A call that
+ *   finds the workspace owned in a way that excludes it returns #QV_BUSY (-1 for a count) at once,
+ *   changing nothing; no call waits for another. qvGetNumFunctions(), qvGetUserFunctions() and
+ *   qvGetUserFunctionBodySize() answer during an evaluation, and are refused only while a
+ *   state-changing function runs on another thread.
+ * - Names follow two rules. A name the library stores (a pack, statement, user function, constant
+ *   or parameter) is 1 to 128 characters: an ASCII letter or '_', then letters, digits and '_'.
+ *   An expression reads a name as letters and '_' followed by an optional run of digits, and an
+ *   'E' followed by anything but a letter as the exponent operator: "x1y" is x1 times y and "E2"
+ *   is E and 2. A statement named "x1y" is accepted (qvAddExpression() returns 0), yet no
+ *   expression can name it and evaluating it fails (1035 at x1): put the digits of a name last.
+ * - Listing slots are #QV_SLOT_SIZE bytes.
  * - Checks run in the order given; the first failing one decides the status.
  */
 #ifndef ZUZIZI_ZUZIZI_H
 #define ZUZIZI_ZUZIZI_H
 
 #include <stdint.h>
+
+#include "zuzizi/zuzizi_version.h"
 
 /** Marks the exported functions: default visibility while the library itself is built. */
 #if defined(ZUZIZI_BUILDING)
@@ -253,6 +268,16 @@ typedef struct BuiltInFunctionInfo {
  */
 QV_API const char* qvGetStatusText(int32_t code);
 
+/**
+ * The version of the library actually loaded, to compare with the #ZUZIZI_VERSION_NUMBER the host
+ * was built with. It reads no state: any thread may call it at any time.
+ * @param[out] number Receives the version number, major * 10000 + minor * 100 + patch; not written
+ *             when null.
+ * @param[out] text Receives a static "major.minor.patch" string; not written when null.
+ * @return 0.
+ */
+QV_API int32_t qvGetVersion(int32_t* number, const char** text);
+
 /** @name Packs */
 /** @{ */
 /**
@@ -427,6 +452,9 @@ QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHan
 /**
  * Asks the running evaluation to end, waits at most 3.5 s for it and calls the callback with
  * #QV_STOPPED; an evaluation stopped inside a derivative or integral makes no callback of its own.
+ * A stop after the evaluation has ended still calls the last evaluation's callback with
+ * #QV_STOPPED: a second report of an evaluation that already reported its own status (a further
+ * stop calls nothing).
  */
 QV_API void qvStopEvaluation(void);
 /**
@@ -648,11 +676,11 @@ QV_API int32_t qvGetUserConstants(char* heads, char** bodies);
 /**
  * A host function, called on the evaluation thread while the library is busy. It must not call
  * any export other than the read-only ones (qvGetStatusText(), qvGetNumFunctions(),
- * qvGetUserFunctions() and the built-in catalogue): every other one returns #QV_BUSY there and
- * changes nothing, and qvStopEvaluation() would wait for the very thread that calls it. It must
- * not throw or unwind through the library, and it may be called many times per evaluation
- * (derivatives, integrals). A result that is not finite fails as any operation's does (1024,
- * 1025, 1026).
+ * qvGetUserFunctions(), the built-in catalogue and qvGetVersion()): every other one returns
+ * #QV_BUSY there and changes nothing, and qvStopEvaluation() would wait for the very thread that
+ * calls it. It must not throw or unwind through the library, and it may be called many times
+ * per evaluation (derivatives, integrals). A result that is not finite fails as any operation's
+ * does (1024, 1025, 1026).
  * @param arguments The argument values as the expression computed them; may be null when
  *        @p count is 0.
  * @param count The number of arguments, the declared parameter count.

@@ -68,7 +68,9 @@ inline void check(std::int32_t status)
 namespace detail {
 
 // The one receiver of evaluation reports: the library calls one plain function per evaluation,
-// without a pointer of the host's, and runs one evaluation at a time.
+// without a pointer of the host's, and runs one evaluation at a time. A stop after an evaluation
+// has ended (a timeout that expires as it ends) still calls it a second time, with QV_STOPPED:
+// with no promise waiting, that report is dropped.
 class Reports {
 public:
     // Makes `promise` the receiver of the next report. A report still owed by a worker that

@@ -4,6 +4,7 @@ import gc
 import inspect
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -396,6 +397,9 @@ class Sweep(unittest.TestCase):
         try:
             import numpy
         except ImportError:
+            # The test scripts install Debian's NumPy and require it, so that this runs there.
+            if os.environ.get("ZUZIZI_REQUIRE_NUMPY"):
+                raise
             self.skipTest("NumPy is not installed")
         with zuzizi.Pack("S") as pack:
             pack.add("x = 0; y = 3*x")
@@ -454,6 +458,24 @@ class Interface(unittest.TestCase):
     def test_typed_marker(self):
         package = os.path.dirname(zuzizi.__file__)
         self.assertTrue(os.path.isfile(os.path.join(package, "py.typed")))
+
+
+class Version(unittest.TestCase):
+    """The loaded library and the binding report the version of the CMake project."""
+
+    def test_library_and_binding_report_the_project_version(self):
+        cmake_lists = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                                   os.pardir, "CMakeLists.txt")
+        with open(cmake_lists, encoding="utf-8") as source:
+            found = re.search(r"project\(\s*zuzizi\s+VERSION\s+(\d+)\.(\d+)\.(\d+)\s",
+                              source.read())
+        self.assertIsNotNone(found)
+        major, minor, patch = (int(part) for part in found.groups())
+        text = "%d.%d.%d" % (major, minor, patch)
+        self.assertEqual(zuzizi.library_version(),
+                         (major, minor, patch, major * 10000 + minor * 100 + patch, text))
+        self.assertEqual(zuzizi.library_version().text, text)
+        self.assertEqual(zuzizi.__version__, text)
 
 
 class Loading(unittest.TestCase):

@@ -32,6 +32,7 @@ __all__ = [
     "convert_base", "gray", "set_degrees", "set_derivative_method", "set_integration_method",
     "OK", "OUT_OF_MEMORY", "BUSY", "STOPPED", "PACK_NOT_FOUND",
     "function", "UserFunction", "check_function",
+    "LibraryVersion", "library_version",
 ]
 
 OK = 0
@@ -51,6 +52,30 @@ from 65536 up belong to the host, and the library never uses them."""
 _lib = _native.lib
 library_path: str = _native.path
 """The file of the shared library this module loaded."""
+
+
+class LibraryVersion(NamedTuple):
+    """The version of the loaded library; `number` is major * 10000 + minor * 100 + patch and
+    `text` reads "major.minor.patch"."""
+    major: int
+    minor: int
+    patch: int
+    number: int
+    text: str
+
+
+def library_version() -> LibraryVersion:
+    """The version the loaded library reports of itself."""
+    number = ctypes.c_int32(-1)
+    text = ctypes.c_char_p()
+    _lib.qvGetVersion(ctypes.byref(number), ctypes.byref(text))
+    value = number.value
+    return LibraryVersion(value // 10000, value // 100 % 100, value % 100, value,
+                          (text.value or b"").decode("ascii"))
+
+
+__version__: str = library_version().text
+"""The release of the loaded library; the binding and the library are released together."""
 
 
 def status_text(code: int) -> str:

@@ -118,6 +118,7 @@ _SIGNATURES = {
     "qvSetAngleMode": (_I32, [_I32]),
     "qvSetDerivativeMethod": (_I32, [_I32, _DBL, _DBL]),
     "qvSetIntegrationMethod": (_I32, [_I32, _DBL, _I32, _I32]),
+    "qvGetVersion": (_I32, [ctypes.POINTER(_I32), ctypes.POINTER(ctypes.c_char_p)]),
 }
 
 

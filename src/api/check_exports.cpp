@@ -31,18 +31,22 @@ QV_API int32_t qvCheckFunction(const char* declaration)
     });
 }
 
-// Like the listings, it reads only names and bodies, which an evaluation never changes, so it
-// does not look at the busy flag.
+// Like the function listing, it reads only names and bodies, which an evaluation never changes, so
+// it answers while one runs; 2 only while a state-changing export runs on another thread.
 QV_API int32_t qvGetUserFunctionBodySize(const char* name, int32_t* size)
 {
-    Workspace* workspace = context().workspace.get();
-    if (workspace == nullptr) return toInt(ErrorCode::kOutOfMemory);
-    std::string_view wanted = hostString(name);
-    Pack* function = wanted.empty() ? nullptr : findPack(workspace->functionPacks, 0, wanted);
-    const Expression* body = function != nullptr ? findExpression(*function, kResultName) : nullptr;
-    if (body == nullptr) return toInt(ErrorCode::kPackNotFound);
-    if (size != nullptr) *size = static_cast<int32_t>(body->text.size() + 1);
-    return toInt(ErrorCode::kOk);
+    return runGuarded(
+        [&](Workspace& workspace) {
+            std::string_view wanted = hostString(name);
+            Pack* function =
+                wanted.empty() ? nullptr : findPack(workspace.functionPacks, 0, wanted);
+            const Expression* body =
+                function != nullptr ? findExpression(*function, kResultName) : nullptr;
+            if (body == nullptr) return ErrorCode::kPackNotFound;
+            if (size != nullptr) *size = static_cast<int32_t>(body->text.size() + 1);
+            return ErrorCode::kOk;
+        },
+        Claim::kNames);
 }
 
 }  // extern "C"

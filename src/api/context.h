@@ -45,8 +45,8 @@ struct EvaluationRequest {
     std::int32_t seriesThreads = 1;  // at most this many threads share the items of the series
 };
 
-// The outcome of the latest evaluation, written by its worker while the busy flag is up and read
-// by the host once it is down. Fixed slots: a failure leaves no block on the heap behind it.
+// The outcome of the latest evaluation, written by its worker under the evaluation's claim and read
+// by a reader once it is given back. Fixed slots: a failure leaves no block on the heap behind it.
 struct LastFailure {
     ErrorCode status = ErrorCode::kOk;
     std::array<char, 132> statement{};  // NUL-terminated, cut to 131 characters
@@ -55,7 +55,9 @@ struct LastFailure {
 };
 
 struct LibraryContext {
-    std::atomic<std::int32_t> busy{0};  // 1 while an evaluation owns the workspace
+    // Who owns the workspace, driven by compare-exchange (tryClaim): kEvaluation, kChange, and
+    // counts of readers and name readers. 0 when nobody does.
+    std::atomic<std::int32_t> busy{0};
     std::atomic<std::int32_t>& stop = stopFlag();  // 1 after a stop request
     std::int32_t ownerThread = 0;       // kernel thread id of the loading thread, 0 when free
     std::int32_t instanceCount = 0;
@@ -75,6 +77,23 @@ struct LibraryContext {
 
 // The single context of the process.
 LibraryContext& context() noexcept;
+
+// The ways of owning the workspace. An evaluation and a state-changing export own it alone; readers
+// share it with each other; name readers (names and bodies, which an evaluation never writes) share
+// it with readers and with an evaluation. Only a state-changing export excludes them.
+enum class Claim : std::int32_t {
+    kEvaluation = 1,
+    kChange = 2,
+    kRead = 1 << 2,        // one reader; bits 2 to 15 count them
+    kNames = 1 << 16,      // one name reader; bits 16 to 30 count them
+};
+
+// Takes the workspace in the way `claim` says, or returns false at once when an owner excludes
+// it; nobody waits for an owner.
+[[nodiscard]] bool tryClaim(LibraryContext& ctx, Claim claim) noexcept;
+
+// Gives back a claim that tryClaim granted.
+void releaseClaim(LibraryContext& ctx, Claim claim) noexcept;
 
 
 }  // namespace zuzizi

@@ -25,7 +25,7 @@ extern "C" {
 QV_API int32_t qvBaseNumConvers(const char* input, int32_t inputBase, char* output,
                                 int32_t outputBase, int32_t width)
 {
-    return zuzizi::runGuarded([&](zuzizi::Workspace&) {
+    return zuzizi::readGuarded([&](zuzizi::Workspace&) {
         zuzizi::ErrorCode status = zuzizi::ErrorCode::kOk;
         zuzizi::NumeralText text{};
         if (!zuzizi::convertBase(zuzizi::hostString(input), inputBase, outputBase, width, text,
@@ -39,7 +39,7 @@ QV_API int32_t qvBaseNumConvers(const char* input, int32_t inputBase, char* outp
 
 QV_API int32_t qvGrayConversion(const char* input, char* output, int32_t base, int32_t mode)
 {
-    return zuzizi::runGuarded([&](zuzizi::Workspace&) {
+    return zuzizi::readGuarded([&](zuzizi::Workspace&) {
         zuzizi::ErrorCode status = zuzizi::ErrorCode::kOk;
         zuzizi::NumeralText text{};
         if (!zuzizi::convertGray(zuzizi::hostString(input), base, mode, text, status)) {

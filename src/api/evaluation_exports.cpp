@@ -14,25 +14,25 @@
 namespace zuzizi {
 namespace {
 
-// The busy flag goes up here, before any thread sees the request, so that no export can change the
-// workspace between this return and the evaluation's first step; it comes down again when no
-// thread could take the request, and then no callback follows. `store` copies the request.
-template <class Store>
-std::int32_t beginRequest(EvaluationCallback callback, Store&& store) noexcept
+// The evaluation claims the workspace here, before any thread sees the request, so that no export
+// can change it between this return and the evaluation's first step; the worker gives it back
+// before its callback, or this does when no thread could take the request, and then no callback
+// follows. `refusal` is checked once the claim is held, `store` copies the request.
+template <class Refusal, class Store>
+std::int32_t beginRequest(EvaluationCallback callback, Refusal&& refusal, Store&& store) noexcept
 {
     LibraryContext& ctx = context();
-    std::int32_t idle = 0;
-    if (!ctx.busy.compare_exchange_strong(idle, 1)) return toInt(ErrorCode::kBusy);
-    if (ctx.workspace == nullptr) {
-        ctx.busy.store(0);
-        return toInt(ErrorCode::kOutOfMemory);
+    if (!tryClaim(ctx, Claim::kEvaluation)) return toInt(ErrorCode::kBusy);
+    ErrorCode status = ctx.workspace == nullptr ? ErrorCode::kOutOfMemory : refusal();
+    if (status != ErrorCode::kOk) {
+        releaseClaim(ctx, Claim::kEvaluation);
+        return toInt(status);
     }
     ctx.callback.store(callback);
     store(ctx.request);
     ctx.stop.store(0);
-    ErrorCode status = ErrorCode::kOk;
     if (!startWorker(ctx, status)) {
-        ctx.busy.store(0);
+        releaseClaim(ctx, Claim::kEvaluation);
         return toInt(status);
     }
     return toInt(ErrorCode::kOk);
@@ -68,9 +68,11 @@ extern "C" {
 QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHandle,
                                     const char* packName, const char* name)
 {
-    return beginRequest(callback, [&](EvaluationRequest& request) {
-        storeRequest(request, packHandle, hostString(packName), hostString(name));
-    });
+    return beginRequest(
+        callback, [] { return ErrorCode::kOk; },
+        [&](EvaluationRequest& request) {
+            storeRequest(request, packHandle, hostString(packName), hostString(name));
+        });
 }
 
 QV_API int32_t qvEvaluateSeries(EvaluationCallback callback, int32_t packHandle,
@@ -79,22 +81,21 @@ QV_API int32_t qvEvaluateSeries(EvaluationCallback callback, int32_t packHandle,
                                 int32_t* statuses)
 {
     const SeriesArrays arrays{values, count, results, statuses};
-    // Checked after the busy flag, so that a running evaluation is still reported as such.
-    if (context().busy.load() != 0) return toInt(ErrorCode::kBusy);
-    if (!seriesArraysValid(arrays)) return toInt(ErrorCode::kBadSeries);
-    return beginRequest(callback, [&](EvaluationRequest& request) {
-        storeSeriesRequest(request, packHandle, hostString(packName), hostString(target),
-                           hostString(variable), arrays);
-        request.seriesThreads = context().seriesThreads.load();
-    });
+    // Checked once the claim is held, so that a running evaluation is still reported as such.
+    return beginRequest(
+        callback,
+        [&] { return seriesArraysValid(arrays) ? ErrorCode::kOk : ErrorCode::kBadSeries; },
+        [&](EvaluationRequest& request) {
+            storeSeriesRequest(request, packHandle, hostString(packName), hostString(target),
+                               hostString(variable), arrays);
+            request.seriesThreads = context().seriesThreads.load();
+        });
 }
 
 QV_API int32_t qvSetSeriesThreads(int32_t count)
 {
-    if (count < 0 || count > kMaxSeriesThreads) {
-        return context().busy.load() != 0 ? toInt(ErrorCode::kBusy) : toInt(ErrorCode::kBadSeries);
-    }
     return runGuarded([count](Workspace&) {
+        if (count < 0 || count > kMaxSeriesThreads) return ErrorCode::kBadSeries;
         context().seriesThreads.store(count == 0 ? processorCount() : count);
         return ErrorCode::kOk;
     });

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "api/context.h"
+#include "api/guard.h"
 #include "zuzizi/zuzizi.h"
 
 namespace zuzizi {
@@ -23,11 +24,13 @@ void writeSlot(char* slot, std::string_view text) noexcept
 
 extern "C" {
 
-// Reads what the worker wrote before it lowered the busy flag; while it runs, nothing is read.
+// Reads, as a reader, what the worker wrote before it gave the workspace back; while an
+// evaluation or a state-changing export runs, nothing is read.
 QV_API int32_t qvGetFailure(char* statementName, int32_t* offset, char* name)
 {
     LibraryContext& ctx = context();
-    if (ctx.busy.load() != 0) return toInt(ErrorCode::kBusy);
+    ClaimScope scope(ctx, Claim::kRead);
+    if (!scope.held()) return toInt(ErrorCode::kBusy);
     const LastFailure& last = ctx.lastFailure;
     bool failed = last.status != ErrorCode::kOk;
     writeSlot(statementName, failed ? std::string_view(last.statement.data()) : "");

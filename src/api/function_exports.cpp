@@ -29,12 +29,6 @@ ErrorCode unlessHostFunction(Workspace& workspace, const char* name, Operation&&
     return operation();
 }
 
-// The listings that do not look at the busy flag read only names and bodies, which an evaluation
-// never changes, and the list of internal packs, which it never relinks.
-Workspace* unguardedWorkspace() noexcept
-{
-    return context().workspace.get();
-}
 
 }  // namespace
 }  // namespace zuzizi
@@ -123,11 +117,17 @@ QV_API int32_t qvDeleteAllConstants(void)
     });
 }
 
+// Reads only names and bodies, which an evaluation never changes, and the list of internal packs,
+// which it never relinks: it answers while an evaluation runs, and -1 only while a state-changing
+// export runs on another thread.
 QV_API int32_t qvGetNumFunctions(void)
 {
-    const Workspace* workspace = zuzizi::unguardedWorkspace();
-    if (workspace == nullptr) return 0;
-    return static_cast<int32_t>(zuzizi::countPacks(workspace->functionPacks, PackKind::kFunction));
+    zuzizi::LibraryContext& ctx = zuzizi::context();
+    zuzizi::ClaimScope scope(ctx, zuzizi::Claim::kNames);
+    if (!scope.held()) return -1;
+    if (ctx.workspace == nullptr) return 0;
+    return static_cast<int32_t>(
+        zuzizi::countPacks(ctx.workspace->functionPacks, PackKind::kFunction));
 }
 
 QV_API int32_t qvGetNumConstants(void)
@@ -138,17 +138,20 @@ QV_API int32_t qvGetNumConstants(void)
     });
 }
 
+// As qvGetNumFunctions, it answers while an evaluation runs; 2 while a state-changing export runs.
 QV_API int32_t qvGetUserFunctions(char* heads, char** bodies)
 {
-    const Workspace* workspace = zuzizi::unguardedWorkspace();
-    if (workspace == nullptr) return zuzizi::toInt(ErrorCode::kOutOfMemory);
-    zuzizi::listUserFunctions(workspace->functionPacks, PackKind::kFunction, heads, bodies);
-    return zuzizi::toInt(ErrorCode::kOk);
+    return zuzizi::runGuarded(
+        [&](const Workspace& workspace) {
+            zuzizi::listUserFunctions(workspace.functionPacks, PackKind::kFunction, heads, bodies);
+            return ErrorCode::kOk;
+        },
+        zuzizi::Claim::kNames);
 }
 
 QV_API int32_t qvGetUserConstants(char* heads, char** bodies)
 {
-    return zuzizi::runGuarded([&](const Workspace& workspace) {
+    return zuzizi::readGuarded([&](const Workspace& workspace) {
         zuzizi::listUserFunctions(workspace.functionPacks, PackKind::kConstant, heads, bodies);
         return ErrorCode::kOk;
     });

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "api/context.h"
 #include "workspace/pack.h"
@@ -16,13 +17,37 @@ inline std::string_view hostString(const char* text) noexcept
     return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
-// Runs `operation(workspace)` unless an evaluation owns the workspace (kBusy). Exhausted memory
-// becomes kOutOfMemory; nothing else can escape.
+// Holds a claim on the workspace for its lifetime, when tryClaim granted it.
+class ClaimScope {
+public:
+    ClaimScope(LibraryContext& ctx, Claim claim) noexcept
+        : ctx_(ctx), claim_(claim), held_(tryClaim(ctx, claim))
+    {
+    }
+    ~ClaimScope()
+    {
+        if (held_) releaseClaim(ctx_, claim_);
+    }
+    ClaimScope(const ClaimScope&) = delete;
+    ClaimScope& operator=(const ClaimScope&) = delete;
+
+    [[nodiscard]] bool held() const noexcept { return held_; }
+
+private:
+    LibraryContext& ctx_;
+    Claim claim_;
+    bool held_;
+};
+
+// Runs `operation(workspace)` with the workspace claimed as `claim` says (a state-changing export
+// alone, by default) for the whole operation; kBusy at once when another owner excludes it.
+// Exhausted memory becomes kOutOfMemory; nothing else can escape.
 template <class Operation>
-std::int32_t runGuarded(Operation&& operation) noexcept
+std::int32_t runGuarded(Operation&& operation, Claim claim = Claim::kChange) noexcept
 {
     LibraryContext& ctx = context();
-    if (ctx.busy.load() != 0) return toInt(ErrorCode::kBusy);
+    ClaimScope scope(ctx, claim);
+    if (!scope.held()) return toInt(ErrorCode::kBusy);
     if (ctx.workspace == nullptr) return toInt(ErrorCode::kOutOfMemory);
     try {
         return toInt(operation(*ctx.workspace));
@@ -31,12 +56,20 @@ std::int32_t runGuarded(Operation&& operation) noexcept
     }
 }
 
-// As runGuarded for the guarded counts, which answer -1 while busy.
+// As runGuarded for a reader, which shares the workspace with other readers.
+template <class Operation>
+std::int32_t readGuarded(Operation&& operation) noexcept
+{
+    return runGuarded(std::forward<Operation>(operation), Claim::kRead);
+}
+
+// As readGuarded for the guarded counts, which answer -1 while excluded.
 template <class Count>
 std::int32_t countGuarded(Count&& count) noexcept
 {
     LibraryContext& ctx = context();
-    if (ctx.busy.load() != 0 || ctx.workspace == nullptr) return -1;
+    ClaimScope scope(ctx, Claim::kRead);
+    if (!scope.held() || ctx.workspace == nullptr) return -1;
     return count(*ctx.workspace);
 }
 

@@ -71,7 +71,7 @@ QV_API int32_t qvDeleteAllExpressions(int32_t packHandle, const char* packName)
 // A null `value` is not written through; the status is then that of the lookups.
 QV_API int32_t qvGetValue(int32_t packHandle, const char* packName, const char* name, double* value)
 {
-    return runGuarded([&](Workspace& workspace) {
+    return readGuarded([&](Workspace& workspace) {
         ErrorCode status = ErrorCode::kOk;
         (void)readValue(workspace, packHandle, hostString(packName), hostString(name), value,
                         status);

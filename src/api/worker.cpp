@@ -142,12 +142,12 @@ void keepFailure(LastFailure& last, ErrorCode status, const FailureLocation& whe
     last.offset = where.offset;
 }
 
-// Evaluates the context's request with the busy flag up, lowers it, then reports to the host
-// unless the evaluation was stopped by qvStopEvaluation, which reports that itself. A 3 without a
-// stop request (a host function's status) is reported like any other status.
+// Evaluates the context's request under the evaluation's claim, which beginRequest took, gives the
+// claim back, then reports to the host unless the evaluation was stopped by qvStopEvaluation,
+// which reports that itself. A 3 without a stop request (a host function's status) is reported
+// like any other status.
 void runRequest(LibraryContext& ctx) noexcept
 {
-    ctx.busy.store(1);
     ErrorCode status = ErrorCode::kOutOfMemory;
     {
         FailureLocation where;
@@ -156,7 +156,7 @@ void runRequest(LibraryContext& ctx) noexcept
     }
     EvaluationCallback callback = ctx.callback.load();
     const bool reportedByStop = status == ErrorCode::kStopped && stopRequested();
-    ctx.busy.store(0);
+    releaseClaim(ctx, Claim::kEvaluation);
     if (!reportedByStop && callback != nullptr) callback(toInt(status));
 }
 

@@ -72,7 +72,7 @@ void storeSeriesRequest(EvaluationRequest& request, std::int32_t packHandle,
 
 // Hands the context's request to a parked evaluation thread, or to a new thread of
 // kWorkerStackSize bytes of stack when none is free, and joins the threads that have ended. The
-// busy flag must already be raised. kOutOfMemory when no thread can be started, kBusy while
+// evaluation's claim must already be held. kOutOfMemory when no thread can be started, kBusy while
 // stopAndJoinWorkers runs; then nothing runs the request.
 [[nodiscard]] bool startWorker(LibraryContext& ctx, ErrorCode& status) noexcept;
 

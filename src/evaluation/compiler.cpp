@@ -124,7 +124,7 @@ public:
     {
         try {
             emitReduction(ctx, rule, symbol, literal, count);
-            return true;
+            return !unassigned_;
         } catch (const std::bad_alloc&) {
             return outOfMemory(ctx);
         }
@@ -359,15 +359,19 @@ private:
         }
     }
 
-    // The end of a statement; an assignment just before it stores without keeping the value, and
-    // a data slot just before that goes straight into the variable.
+    // The end of a statement. Every statement of a joined text is `name=text;`, so the assignment
+    // is the instruction just before: it stores without keeping the value, and a data slot just
+    // before that goes straight into the variable. Anything else ends the compilation with a
+    // syntax error, since no pack text gives it.
     void emitDrop(ParseContext& ctx)
     {
         std::vector<Instruction>& code = program_.code;
         depth_ -= 1;
         if (code.empty() ||
             (code.back().op != Opcode::kAssign && code.back().op != Opcode::kAssignCreated)) {
-            return emit(ctx, Instruction{Opcode::kDrop}, 0);
+            unassigned_ = true;
+            if (ctx.status == ErrorCode::kOk) ctx.status = ErrorCode::kSyntaxError;
+            return;
         }
         Instruction& assign = code.back();
         assign.op = assign.op == Opcode::kAssign ? Opcode::kStore : Opcode::kStoreCreated;
@@ -393,6 +397,7 @@ private:
     std::vector<Hidden> hidden_;
     std::ptrdiff_t depth_ = 0;
     bool exhausted_ = false;
+    bool unassigned_ = false;  // a statement ended without its assignment
 };
 
 // Notes every statement up to the target, where it lies in the joined text, and its data slot.

@@ -359,9 +359,6 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks, Fail
             case Opcode::kFactorial:
                 code = factorialValue(top[-1], top[-1]);
                 break;
-            case Opcode::kDrop:
-                --top;
-                break;
             case Opcode::kStore:
                 store(pack, *in.symbol, in.statement, *--top);
                 break;

@@ -52,10 +52,9 @@ enum class Opcode : std::uint8_t {
     kScale,
     kPowerOfTen,
     kFactorial,
-    kDrop,          // the end of a statement
-    kStore,         // kAssign then kDrop
-    kStoreCreated,  // kAssignCreated then kDrop
-    kStoreSlot,     // kSlot, kAssign, kDrop: a statement whose text is a number
+    kStore,         // kAssign at the end of a statement, its value not kept
+    kStoreCreated,  // kAssignCreated at the end of a statement
+    kStoreSlot,     // kSlot then kStore: a statement whose text is a number
     kCreate,        // the lexer's new variable `index`, named `names[index]`
     kRevive,        // the lexer's variable `index` made of the hidden `symbol` in place
     kFail,          // a lexical or syntax error: end with `status`

@@ -128,15 +128,23 @@ TEST_F(CxxInterface, DestructorWaitsForARunningEvaluation)
 
 TEST_F(CxxInterface, TimeoutStopsTheEvaluation)
 {
-    // The trapezoid method with the smallest tolerance needs millions of calls.
+    // The trapezoid method with the smallest tolerance needs about 2^38 calls of bump: only a stop
+    // ends it early. Ignored, the stop would return after its 3.5 s wait, far above the bound
+    // below; `giveUp` then fails bump so that the evaluation still ends.
     zuzizi::setIntegrationMethod(0, 2.220446049250313e-15, 40);
-    zuzizi::HostFunction bump("bump", [](double x) { return x * x * (3 - x); });
+    std::atomic<bool> giveUp{false};
+    zuzizi::HostFunction bump("bump", [&giveUp](double x) {
+        if (giveUp) throw zuzizi::Error(65540);
+        return x * x * (3 - x);
+    });
     zuzizi::Pack pack("P");
     pack.add("r=bump$(0,3)");
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(errorCode([&] { pack.evaluate("r", std::chrono::milliseconds(50)); }), 3);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    giveUp = true;
     while (qvGetNumPacks() < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    giveUp = false;
     zuzizi::setIntegrationMethod(0, 1e-05, 20);
     // The next evaluation gets its own report.
     pack.set("r=bump(1)").evaluate("r", std::chrono::seconds(60));

@@ -30,31 +30,33 @@ double heapBytes()
 
 class Scale : public EmptyWorkspace {};
 
-// Each link is declared before the next exists and is called once it does.
+// Each link is declared before the next exists and is called once it does. The depth guard admits
+// 10 000 nested user-function calls at most: a call 10 001 deep fails with 1 whatever the stack,
+// and 2 000 deep fits the worker's stack in every build.
 TEST_F(Scale, LongChainDeclaresEvaluatesAndGuardsItsBottom)
 {
     ASSERT_EQ(qvDeclareFunction("d0(x)=x"), 0);
-    for (int i = 1; i < kCount; ++i) {
+    for (int i = 1; i <= kCount; ++i) {
         std::string declaration = numbered("d", i);
         declaration.append("(x)=").append(numbered("d", i - 1)).append("(x)+1");
         ASSERT_EQ(qvDeclareFunction(declaration.c_str()), 0) << i;
     }
     ASSERT_EQ(qvDeclarePack(0, "P"), 0);
-    ASSERT_EQ(qvAddExpression(0, "P", "short=d99(1);long=d9999(1)"), 0);
-    ASSERT_EQ(evaluateAndWait("P", "short"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "short=d99(1);deep=d1999(1);over=d10000(1)"), 0);
+    ASSERT_EQ(evaluateAndWait("P", "deep"), 0);
     double value = 0;
     ASSERT_EQ(qvGetValue(0, "P", "short", &value), 0);
     EXPECT_EQ(value, 100);
-    // The full chain fits the depth guard or ends with 1; either way it ends.
-    const int32_t status = evaluateAndWait("P", "long");
-    EXPECT_TRUE(status == 0 || status == 1) << status;
-    if (status == 0) {
-        ASSERT_EQ(qvGetValue(0, "P", "long", &value), 0);
-        EXPECT_EQ(value, kCount);
-    }
+    ASSERT_EQ(qvGetValue(0, "P", "deep", &value), 0);
+    EXPECT_EQ(value, 2000);
+    ASSERT_EQ(qvSetInitValue(0, "P", "over", -1), 0);
+    EXPECT_EQ(evaluateAndWait("P", "over"), 1);
+    ASSERT_EQ(qvGetValue(0, "P", "over", &value), 0);
+    EXPECT_EQ(value, -1);
     EXPECT_EQ(qvDeleteFunction("d0"), 1320);
-    EXPECT_EQ(qvDeleteFunction("d9999"), 0);
-    EXPECT_EQ(qvGetNumFunctions(), kCount - 1);
+    EXPECT_EQ(qvDeleteFunction("d9999"), 1320);
+    EXPECT_EQ(qvDeleteFunction("d10000"), 0);
+    EXPECT_EQ(qvGetNumFunctions(), kCount);
 }
 
 TEST_F(Scale, LongPackEvaluatesAndReadsBack)

@@ -98,9 +98,11 @@ protected:
     Pack& compiledPack() { return *findPack(compiled.packs, 1, ""); }
 
     // The program the compiled pack ran last for `target`.
-    const Program* programFor(std::string_view target)
+    const Program* programFor(std::string_view target) { return programOf(compiledPack(), target); }
+
+    // The program `pack` keeps for `target`, nullptr for none.
+    static const Program* programOf(const Pack& pack, std::string_view target)
     {
-        const Pack& pack = compiledPack();
         if (!pack.programs) return nullptr;
         for (const auto& program : pack.programs->programs) {
             if (program->target == target) return program.get();
@@ -207,9 +209,13 @@ TEST_F(TwoWorkspaces, EveryChangeOfWhatAProgramReadsRecompilesIt)
     add("a=2;b=f(a);c=b*2");
     ASSERT_EQ(evaluate("c"), 0);
     ASSERT_EQ(evaluate("c"), 0);
+    // Which program must be new after the change: c's in the host pack, f's own, or neither (an
+    // initial value is read at run time, and a statement after c is not part of c's program).
+    enum Recompiled { kHostPack, kFunction, kNeither };
     const struct {
         const char* label;
         void (*change)(Workspace&);
+        Recompiled recompiled = kHostPack;
     } changes[] = {
         {"text replaced",
          [](Workspace& w) {
@@ -225,12 +231,14 @@ TEST_F(TwoWorkspaces, EveryChangeOfWhatAProgramReadsRecompilesIt)
          [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(setUserFunctionBody(w.functionPacks, "f", "x-1", s));
-         }},
+         },
+         kFunction},
         {"initial value",
          [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(setInitialValue(w, 1, "", "c", 100, s));
-         }},
+         },
+         kNeither},
         {"statement deleted",
          [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
@@ -240,18 +248,32 @@ TEST_F(TwoWorkspaces, EveryChangeOfWhatAProgramReadsRecompilesIt)
          [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(addStatements(w, 1, "", "a=5", s));
-         }},
+         },
+         kNeither},
         {"function deleted",
          [](Workspace& w) {
              ErrorCode s = ErrorCode::kOk;
              ASSERT_TRUE(deleteUserFunction(w.functionPacks, "f", s));
          }},
     };
+    // A fresh program is made while the old one is still kept, so a new address shows that the
+    // change recompiled; a stale program would keep its address.
+    auto program = [this](Recompiled which) {
+        return which == kFunction
+                   ? programOf(*findPack(compiled.functionPacks, 0, "f"), kResultName)
+                   : programFor("c");
+    };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.label);
+        evaluate("c");
+        const Program* before = program(c.recompiled);
+        ASSERT_NE(before, nullptr);
         c.change(compiled);
         c.change(reference);
         evaluate("c");
+        if (c.recompiled != kNeither) {
+            EXPECT_NE(program(c.recompiled), before);
+        }
         evaluate("a");
     }
 }

@@ -6,6 +6,7 @@
 #   cmake -DCPACK=... -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -DLIBDIR=...
 #         <check_install.cmake's variables> -P check_debian.cmake
 cmake_minimum_required(VERSION 3.25)
+set(source_dir ${CMAKE_CURRENT_LIST_DIR})
 
 find_program(DPKG_DEB dpkg-deb)
 if(NOT DPKG_DEB)
@@ -79,6 +80,7 @@ expect_field(${lib} Depends "(^|, )libc6 ")
 expect_field(${lib} Section "^libs\n$")
 
 set(dev_files ${so} usr/include/zuzizi/zuzizi.h usr/include/zuzizi/zuzizi.hpp
+    usr/include/zuzizi/zuzizi_version.h
     usr/${LIBDIR}/pkgconfig/zuzizi.pc
     usr/${LIBDIR}/cmake/zuzizi/zuzizi-config.cmake usr/share/man/man3/zuzizi.3.gz)
 expect_files(${dev} "${dev_files}" "${so}.${major};usr/bin/zuzizi")
@@ -96,7 +98,20 @@ set(root ${WORK_DIR}/root)
 foreach(deb IN ITEMS ${lib} ${dev} ${cli})
     run(ignored ${DPKG_DEB} --extract ${deb} ${root})
 endforeach()
-run(ignored ${CMAKE_COMMAND} -DPREFIX=${root}/usr -DWORK_DIR=${WORK_DIR}/consumers
+# Every package names the MIT licence (Debian's "Expat") and carries its text.
+file(READ ${source_dir}/../../LICENSE license)
+string(REGEX REPLACE ".*(Permission is hereby granted[^\n]*).*" "\\1" first_line "${license}")
+foreach(package IN ITEMS libzuzizi0 libzuzizi-dev zuzizi)
+    if(package STREQUAL "zuzizi" AND NOT CALCULATOR)
+        continue()
+    endif()
+    file(READ ${root}/usr/share/doc/${package}/copyright copyright)
+    if(NOT copyright MATCHES "\nLicense: Expat\n" OR NOT copyright MATCHES "\n ${first_line}\n"
+       OR NOT copyright MATCHES "Copyright: 2026 The QV-Zuzizi developers\n")
+        message(FATAL_ERROR "${package}'s copyright file does not give the MIT licence:\n${copyright}")
+    endif()
+endforeach()
+run(ignored ${CMAKE_COMMAND} -DPREFIX=${root}/usr -DPC_PREFIX=/usr -DWORK_DIR=${WORK_DIR}/consumers
     -DBUILD_DIR=${BUILD_DIR} -DCONFIG=${CONFIG} -DVERSION=${VERSION} -DLIBDIR=${LIBDIR}
     -DINCLUDEDIR=${INCLUDEDIR} -DBINDIR=${BINDIR} -DCALCULATOR=${CALCULATOR}
     -DC_COMPILER=${C_COMPILER} -DCXX_COMPILER=${CXX_COMPILER} -DGENERATOR=${GENERATOR}

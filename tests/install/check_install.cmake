@@ -38,12 +38,13 @@ if(NOT DEFINED PREFIX)
     run(ignored ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG})
 endif()
 
-# The library with both links of its SONAME, the two public headers and the package files; no
+# The library with both links of its SONAME, the public headers and the package files; no
 # internal library or header.
 string(REGEX MATCH "^[0-9]+" major ${VERSION})
 foreach(file IN ITEMS
         ${LIBDIR}/libzuzizi.so ${LIBDIR}/libzuzizi.so.${major} ${LIBDIR}/libzuzizi.so.${VERSION}
-        ${INCLUDEDIR}/zuzizi/zuzizi.h ${INCLUDEDIR}/zuzizi/zuzizi.hpp ${LIBDIR}/pkgconfig/zuzizi.pc
+        ${INCLUDEDIR}/zuzizi/zuzizi.h ${INCLUDEDIR}/zuzizi/zuzizi.hpp
+        ${INCLUDEDIR}/zuzizi/zuzizi_version.h ${LIBDIR}/pkgconfig/zuzizi.pc
         ${LIBDIR}/cmake/zuzizi/zuzizi-config.cmake
         ${LIBDIR}/cmake/zuzizi/zuzizi-config-version.cmake)
     if(NOT EXISTS ${prefix}/${file})
@@ -57,7 +58,8 @@ foreach(link IN ITEMS libzuzizi.so libzuzizi.so.${major})
 endforeach()
 file(GLOB_RECURSE headers RELATIVE ${prefix}/${INCLUDEDIR} ${prefix}/${INCLUDEDIR}/*)
 list(SORT headers)
-expect_output("the include directory" "${headers}" "zuzizi/zuzizi.h;zuzizi/zuzizi.hpp")
+expect_output("the include directory" "${headers}"
+    "zuzizi/zuzizi.h;zuzizi/zuzizi.hpp;zuzizi/zuzizi_version.h")
 file(GLOB internal ${prefix}/${LIBDIR}/*.a)
 file(GLOB target_files ${prefix}/${LIBDIR}/cmake/zuzizi/zuzizi-targets*.cmake)
 foreach(target_file IN LISTS target_files)
@@ -88,9 +90,23 @@ if(result EQUAL 0)
     message(FATAL_ERROR "find_package(zuzizi ${next_major}) accepted version ${VERSION}")
 endif()
 
-# C99 through pkg-config, the library found at run time through LD_LIBRARY_PATH.
+# zuzizi.pc names the prefix it was installed for (PC_PREFIX: /usr for packages) in plain
+# paths, without "${pcfiledir}" or "..".
+if(NOT DEFINED PC_PREFIX)
+    set(PC_PREFIX ${prefix})
+endif()
+file(READ ${prefix}/${LIBDIR}/pkgconfig/zuzizi.pc pc_file)
+if(NOT pc_file MATCHES "^prefix=${PC_PREFIX}\n" OR pc_file MATCHES "pcfiledir|/\\.\\.")
+    message(FATAL_ERROR "zuzizi.pc is not written for ${PC_PREFIX} in plain paths:\n${pc_file}")
+endif()
+run(pc_include ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig
+    pkg-config --variable=includedir zuzizi)
+expect_output("pkg-config's includedir" "${pc_include}" "${PC_PREFIX}/${INCLUDEDIR}\n")
+
+# C99 through pkg-config, the library found at run time through LD_LIBRARY_PATH; the prefix is
+# the tree's own, which is another one than the file's for unpacked packages.
 run(flags ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig
-    pkg-config --cflags --libs zuzizi)
+    pkg-config --define-variable=prefix=${prefix} --cflags --libs zuzizi)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 set(c_program ${WORK_DIR}/c_consumer)
 run(ignored ${C_COMPILER} -std=c99 -pedantic-errors -Wall -Wextra -Werror

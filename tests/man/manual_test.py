@@ -3,7 +3,7 @@ options --help lists and the commands the session's :help lists, and no others, 
 describes every export of the header and no other, and its example host builds and runs.
 
 Environment: ZUZIZI_MAN_DIR (the built pages), ZUZIZI_CALCULATOR, ZUZIZI_HEADER, ZUZIZI_LIBRARY,
-ZUZIZI_C_COMPILER.
+ZUZIZI_C_COMPILER, ZUZIZI_GENERATED_INCLUDE_DIR (the directory of the generated version header).
 """
 import os
 import pty
@@ -55,8 +55,68 @@ class Rendering(unittest.TestCase):
 
 OPTION = re.compile(r"(?<![\w-])(--?[A-Za-z][\w-]*)")
 
+FONT_MACROS = {".B", ".I", ".R"}
+ALTERNATING_MACROS = {".BR", ".RB", ".BI", ".IB", ".IR", ".RI"}
+
+
+def macro_arguments(text):
+    """The arguments of a macro line: blank-separated, "..." quoting one with blanks."""
+    return [quoted if quoted or plain == "" else plain
+            for quoted, plain in re.findall(r'"([^"]*)"|(\S+)', text)]
+
+
+def roff_text(lines):
+    """The words the lines of roff source print: the font macros' arguments joined by blanks,
+    the alternating ones' joined together, plain lines as they are; blanks made single."""
+    words = []
+    for line in lines:
+        macro, _, rest = line.partition(" ")
+        if macro in FONT_MACROS:
+            words.append(" ".join(macro_arguments(rest)))
+        elif macro in ALTERNATING_MACROS:
+            words.append("".join(macro_arguments(rest)))
+        elif not line.startswith("."):
+            words.append(line)
+    return " ".join(unescape(" ".join(words)).split())
+
+
+def help_text():
+    return subprocess.run([CALCULATOR, "--help"], capture_output=True, text=True, check=True,
+                          timeout=60).stdout
+
 
 class CalculatorPage(unittest.TestCase):
+    def test_every_synopsis_form_in_both(self):
+        usage = help_text().split("\n\n", 1)[0]
+        in_help = []
+        for line in usage.replace("Usage:", "      ", 1).splitlines():
+            if line.strip().startswith("zuzizi"):
+                in_help.append(line.strip())
+            else:
+                in_help[-1] += " " + line.strip()
+        in_help = [" ".join(form.split()) for form in in_help]
+        in_page = [roff_text(form.strip("\n").splitlines())
+                   for form in section(page("zuzizi.1"), "SYNOPSIS").split(".br\n")]
+        self.assertGreaterEqual(len(in_help), 7)
+        self.assertEqual(in_page, in_help)
+
+    def test_every_option_with_its_value_in_both(self):
+        """Each option line of --help ("-f, --function 'f(x,y)=BODY'") is the tag of one option
+        of the page, and the other way round."""
+        block = help_text().split("Options:\n", 1)[1].split("\n\n", 1)[0]
+        in_help = {re.split(r"\s{2,}", line.strip(), maxsplit=1)[0]
+                   for line in block.splitlines() if re.match(r"\s{2,}-", line)}
+        lines = section(page("zuzizi.1"), "OPTIONS").splitlines()
+        in_page = {" ".join(unescape(line).split())
+                   for tag, line in zip(lines, lines[1:]) if tag == ".TP"}
+        self.assertIn("-f, --function 'f(x,y)=BODY'", in_help)
+        problems = ["'%s' is in --help but not in zuzizi(1)'s OPTIONS" % option
+                    for option in sorted(in_help - in_page)]
+        problems += ["'%s' is in zuzizi(1)'s OPTIONS but not in --help" % option
+                     for option in sorted(in_page - in_help)]
+        if problems:
+            self.fail("\n".join(problems))
+
     def help_options(self):
         """The options of the Options part of --help: the words that start with "-" before
         the description of each option line."""
@@ -174,7 +234,8 @@ class LibraryPage(unittest.TestCase):
                 out.write(unescape(example))
             library_dir = os.path.dirname(LIBRARY)
             subprocess.run([C_COMPILER, "-std=c99", "-Wall", "-Wextra", "-Werror",
-                            "-I", os.path.dirname(os.path.dirname(HEADER)), source,
+                            "-I", os.path.dirname(os.path.dirname(HEADER)),
+                            "-I", os.environ["ZUZIZI_GENERATED_INCLUDE_DIR"], source,
                             "-L", library_dir, "-lzuzizi", "-pthread", "-o", program],
                            check=True, timeout=120)
             done = subprocess.run([program], capture_output=True, text=True, timeout=60,

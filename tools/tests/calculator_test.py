@@ -1,5 +1,6 @@
 """The calculator run as a program: output, errors and exit status over a table of invocations."""
 import os
+import re
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -49,6 +50,11 @@ EVALUATIONS = [
     (["2 +* 3"], "", "", lambda: error(1038, "2 +* 3", "in the expression, column 4", 4), 1),
     (["-f", "g(x)=sqrt(x-5)", "a = 1; b = a  +  g(2)"], "", "a = 1\n",
      lambda: error(1026, "b = a  +  g(2)", "in statement b, column 14, at 'g'", 14), 1),
+    # An argument that starts with "-" and reads as an expression is one, not an option.
+    (["-2^2"], "", "4\n", lambda: "", 0),
+    (["-r", "-(1+2)*2; -x+1"], "", "-6\n",
+     lambda: error(1035, "-x+1", "in the expression, column 2, at 'x'", 2), 1),
+    (["--", "-2^2"], "", "4\n", lambda: "", 0),
 ]
 
 CONVERSIONS = [
@@ -67,7 +73,10 @@ CONVERSIONS = [
 ]
 
 USAGE_ERRORS = [
-    (["-x"], usage("unknown option '-x'")),
+    (["-x"], usage("unknown option '-x' (statements that start with '-' go after '--': "
+                   "zuzizi -- '-x')")),
+    (["--bogus=1+1"], usage("unknown option '--bogus=1+1' (statements that start with '-' go "
+                            "after '--': zuzizi -- '--bogus=1+1')")),
     (["a = 1", "b = 2"], usage("give the statements as one argument (quote them)")),
     (["-i", "-", "a = 1"],
      usage("give the statements either as an argument or with -i, not both")),
@@ -167,6 +176,8 @@ class Listing(unittest.TestCase):
         stdout, constants = self.entries(["-f", "g(x, y) = x*y", "-c", "k = 2*PI",
                                           "list", "constants"])
         self.assertNotIn("Functions", stdout)
+        self.assertEqual(stdout.count("Constants"), 1, stdout)
+        self.assertTrue(stdout.startswith("Constants\n\n    "), stdout)
         self.assertEqual(len(constants), 13 + 1)
         self.assertIn("PI = 3.14159265358979", stdout)
         self.assertIn("\n  User constants\n    k = 2*PI\n", stdout)
@@ -179,10 +190,24 @@ class Check(unittest.TestCase):
         with tempfile.TemporaryDirectory() as directory:
             path = os.path.join(directory, "statements.txt")
             with open(path, "w") as file:
-                file.write("a = 1/0  # never evaluated\nb = a +* 2\nc = nosuch(b)\nd = b + 1\n")
-            self.assertEqual(run(["--check", path]), (
-                "", error(1038, "b = a +* 2", "in statement b")
-                + error(1035, "c = nosuch(b)", "in statement c"), 1))
+                file.write("a = 1/0  # never evaluated\nb = a +* 2\nx = 1; c = nosuch(b)\n"
+                           "d = b + 1\n\te = 2 + q\n")
+            out, err, status = run(["--check", path])
+            self.assertEqual((out, status), ("", 1))
+            # The file's line, the column in it, the name at fault and a caret under it; a
+            # syntax error gives the column when the library tells the place of the fault.
+            self.assertRegex(err, "^" + re.escape(error(1038)) + re.escape(path)
+                             + r":2(:8)?: in statement b:\nb = a \+\* 2\n( {7}\^\n)?")
+            self.assertTrue(err.endswith(
+                error(1035, "x = 1; c = nosuch(b)",
+                      "%s:3:12: in statement c, at 'nosuch'" % path, 12)
+                + error(1035) + "%s:5:10: in statement e, at 'q':\n\te = 2 + q\n\t        ^\n"
+                % path), err)
+            with open(path, "w") as file:
+                file.write("a = 1\nb = a + q\n")
+            self.assertEqual(run(["--check", "-"], "a = 1\nb = a + q\n"), (
+                "", error(1035, "b = a + q", "standard input:2:9: in statement b, at 'q'", 9),
+                1))
             with open(path, "w") as file:
                 file.write("a = 1/0\nb = a*2\n")
             self.assertEqual(run(["--check", path]), ("no problems found\n", "", 0))

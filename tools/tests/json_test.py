@@ -31,6 +31,36 @@ class Values(unittest.TestCase):
                 self.assertEqual(list(report["values"].items()), expected)
 
 
+class BareExpressions(unittest.TestCase):
+    def test_values_of_bare_expressions_inside_the_object(self):
+        cases = [
+            (["1+1"], {}, [{"expression": "1+1", "value": 2}]),
+            (["a = 2; a*3; b = a + 1; 2^10"], {"a": 2, "b": 3},
+             [{"expression": "a*3", "value": 6}, {"expression": "2^10", "value": 1024}]),
+        ]
+        for args, values, expressions in cases:
+            with self.subTest(args=args):
+                report, err, status = run_json(args)
+                self.assertEqual((err, status), ("", 0))
+                self.assertEqual(report, {"values": values, "expressions": expressions})
+
+    def test_failing_bare_expression(self):
+        report, err, status = run_json(["a = 1; a/0"])
+        self.assertEqual((err, status), ("", 1))
+        self.assertEqual(report["values"], {"a": 1})
+        self.assertNotIn("expressions", report)
+        self.assertEqual(report["error"]["code"], 1027)
+        self.assertEqual(report["error"]["statement"], "a/0")
+
+
+class LibraryOutput(unittest.TestCase):
+    def test_cycle_message_goes_to_standard_error(self):
+        report, err, status = run_json(["-f", "f(x)=g(x)", "-f", "g(x)=f(x)", "a = f(1)"])
+        self.assertEqual(status, 1)
+        self.assertEqual(report["error"]["code"], 781)
+        self.assertIn("CICLO INFINITO", err)
+
+
 class Failures(unittest.TestCase):
     def test_code_text_and_place_of_the_fault(self):
         # (arguments, values before the fault, code, statement, column, name)

@@ -97,11 +97,12 @@ SESSION = [
     (":fn g(x)=x*2", lambda: ""),
     ("e = g(a)", lambda: "e = 6\n"),
     (":fn g(x) = x*3", lambda: "e = 9\n"),
-    (":fn g(x)=x/0", lambda: error(1027, "e = g(a)", "in statement e, column 8, at 'g'", 8)),
+    (":fn g(x)=x/0", lambda: error(1027, "e = g(a)", "in statement e, column 8, at 'g'", 8)
+     + "zuzizi: :fn not applied: the statements failed with it\n"),
     ("a = 4", lambda: "a = 4\nb = 16.5\ne = 12\n"),
     (":const k=10", lambda: ""),
     ("f = k + 1; a = 1", lambda: "a = 1\nb = 1.5\ne = 3\nf = 11\n"),
-    (":fn k(x)=x", lambda: error(256, "k(x)=x")),
+    (":fn k(x)=x", lambda: error(256, "k(x)=x") + "zuzizi: :fn not applied\n"),
     # A bare expression prints its value and is not kept; a comment is no statement.
     ("3+4", lambda: "7\n"),
     ("x = 1  # a counter", lambda: "x = 1\n"),
@@ -116,7 +117,37 @@ SESSION = [
 ]
 
 
+# :delete keeps a statement that others use and names them; the commands after it still work.
+DELETE = [
+    ("a = 1; b = a + 1; c = b * 10; d = 7", "a = 1\nb = 2\nc = 20\nd = 7\n"),
+    (":delete a", "zuzizi: :delete not applied: b, c use a; ':delete a b c' deletes them together\n"),
+    (":delete b d", "zuzizi: :delete not applied: c uses b, d; ':delete b d c' deletes them together\n"),
+    (":show", "a = 1\nb = 2\nc = 20\nd = 7\n"),
+    (":fn f(x)=2x", ""),
+    ("e = f(b)", "e = 4\n"),
+    (":rad", ""),
+    (":delete c d", ""),
+    (":show", "a = 1\nb = 2\ne = 4\n"),
+    (":delete a b e", ""),
+    (":show", ""),
+    ("sin(PI/2)", "1\n"),
+]
+
+
 class Session(unittest.TestCase):
+    def test_delete_keeps_what_others_use(self):
+        terminal = Terminal([])
+        try:
+            terminal.expect(PROMPT)
+            for line, printed in DELETE:
+                with self.subTest(line=line):
+                    self.assertEqual(terminal.send(line), printed)
+            terminal.type(b":quit\r")
+            self.assertEqual(terminal.finish()[1], 0)
+        except BaseException:
+            terminal.kill()
+            raise
+
     def test_lines_accumulate_in_one_pack(self):
         terminal = Terminal([])
         try:
@@ -170,7 +201,8 @@ class Stop(unittest.TestCase):
             terminal.expect(b"evaluating...")
             os.write(terminal.fd, b"\x03")
             output, status = terminal.finish()
-            self.assertIn(error(3), output)
+            # The values computed before the stop, then the stop line.
+            self.assertIn("a = 1\n" + error(3), output)
             self.assertNotIn("i = ", output)
             self.assertEqual(status, 1)
         except BaseException:

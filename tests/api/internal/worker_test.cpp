@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,11 +127,21 @@ int residentStackPages(pthread_t thread, std::size_t kept)
     return count;
 }
 
+// The resident stack pages of the worker below its top MiB, counted from inside its callback:
+// the evaluation's frames are still there, since a thread gives them back only once parked.
+std::atomic<int> residentInCallback{-1};
+
+void reportWithStack(int32_t status)
+{
+    residentInCallback = residentStackPages(pthread_self(), std::size_t{1} << 20);
+    report(status);
+}
+
 // A chain of user functions nests deep on the worker's stack; once the thread parks, the pages
 // that deep evaluation touched are given back.
 TEST(Worker, AParkedThreadKeepsOnlyTheTopOfItsStack)
 {
-    const int kChain = 3000;
+    const int kChain = 6000;
     ASSERT_EQ(qvDeclareFunction("link0(x)=x+1"), 0);
     for (int i = 1; i < kChain; ++i) {
         std::string declaration = "link" + std::to_string(i);
@@ -141,9 +152,13 @@ TEST(Worker, AParkedThreadKeepsOnlyTheTopOfItsStack)
     const std::string statement = "r=link" + std::to_string(kChain - 1) + "(0)";
     ASSERT_EQ(qvAddExpression(0, "deep", statement.c_str()), 0);
     reported = 0;
-    ASSERT_EQ(qvEvaluateExpression(report, 0, "deep", "r"), 0);
+    ASSERT_EQ(qvEvaluateExpression(reportWithStack, 0, "deep", "r"), 0);
     while (reported == 0) std::this_thread::yield();
     EXPECT_EQ(lastStatus, 0);
+    // The deep evaluation left megabytes resident: 1 MiB (256 pages of 4 KiB) at least.
+    const auto page = static_cast<int>(sysconf(_SC_PAGESIZE));
+    std::printf("resident stack pages in the callback: %d\n", residentInCallback.load());
+    EXPECT_GE(residentInCallback.load(), (1 << 20) / page);
 
     LibraryContext& ctx = context();
     pthread_t thread{};

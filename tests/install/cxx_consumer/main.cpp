@@ -1,9 +1,11 @@
 // Evaluates a pack with a user function and a host function through the installed library: the C
-// interface directly, then the header-only C++ interface; prints the values.
+// interface directly, then the header-only C++ interface; prints the values. First it checks that
+// the CMake package, the header and the loaded library name the same version.
 #include <zuzizi/zuzizi.h>
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <zuzizi/zuzizi.hpp>
 
@@ -41,6 +43,16 @@ bool evaluateThroughC(double& b, double& r)
 
 int main()
 {
+    int32_t number = -1;
+    const char* text = "";
+    if (qvGetVersion(&number, &text) != 0 || number != ZUZIZI_VERSION_NUMBER ||
+        std::strcmp(text, ZUZIZI_VERSION_STRING) != 0 ||
+        std::strcmp(ZUZIZI_PACKAGE_VERSION, ZUZIZI_VERSION_STRING) != 0) {
+        std::printf("versions differ: package %s, header %s (%d), library %s (%d)\n",
+                    ZUZIZI_PACKAGE_VERSION, ZUZIZI_VERSION_STRING, ZUZIZI_VERSION_NUMBER, text,
+                    static_cast<int>(number));
+        return 1;
+    }
     double b = 0.0;
     double r = 0.0;
     if (!evaluateThroughC(b, r)) return 1;
