@@ -159,7 +159,8 @@ public:
     {
         const std::int32_t count = request.items.count - begin;
         const std::int32_t pieces = std::max(1, threads * kChunksPerThread);
-        const std::int32_t size = std::max(kItemsPerThread / 8, (count + pieces - 1) / pieces);
+        const std::int32_t size =
+            std::max(request.itemsPerThread / 8, (count + pieces - 1) / pieces);
         for (std::int32_t first = begin; first < request.items.count; first += size) {
             chunks.push_back({first, std::min(request.items.count, first + size)});
         }
@@ -288,9 +289,10 @@ bool runParallel(Workspace& workspace, const SeriesRequest& request, SeriesRunne
     return finished;
 }
 
-int threadsFor(std::int32_t threads, std::int32_t items) noexcept
+int threadsFor(const SeriesRequest& request, std::int32_t items) noexcept
 {
-    return static_cast<int>(std::clamp(items / kItemsPerThread, 1, std::max(threads, 1)));
+    const std::int32_t share = std::max(request.itemsPerThread, 1);
+    return static_cast<int>(std::clamp(items / share, 1, std::max(request.threads, 1)));
 }
 
 // The items from `done` on: in parallel once the analysis allows it, in sequence otherwise. False
@@ -301,7 +303,7 @@ bool runRest(Workspace& workspace, const SeriesRequest& request, SeriesRunner& r
     const SeriesItems& items = request.items;
     std::int32_t next = done;
     for (int settling = 0; request.threads > 1; ++settling) {
-        const int threads = threadsFor(request.threads, items.count - done);
+        const int threads = threadsFor(request, items.count - done);
         if (threads <= 1) break;
         runner.release();
         SeriesAnalysis analysis;

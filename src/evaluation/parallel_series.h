@@ -20,6 +20,8 @@
 
 namespace zuzizi {
 
+inline constexpr std::int32_t kItemsPerThread = 1024;
+
 // A series whose pack, target, swept statement and values the caller has checked.
 struct SeriesRequest {
     std::int32_t packHandle = 0;
@@ -30,11 +32,10 @@ struct SeriesRequest {
     SeriesItems items;
     std::int32_t threads = 1;     // at most this many threads, the calling one included
     std::size_t stackSize = 0;    // of each further thread: the calling thread's own
+    // Fewer items than this per thread and a thread costs more than it saves: the series stays on
+    // fewer threads, down to the calling one alone. Tests lower it to share short series.
+    std::int32_t itemsPerThread = kItemsPerThread;
 };
-
-// Fewer items than this per thread and a thread costs more than it saves: the series stays on
-// fewer threads, down to the calling one alone.
-inline constexpr std::int32_t kItemsPerThread = 1024;
 
 // Evaluates every item of `request`: writes NaN and kStopped into every result and status first,
 // then for each value in order sets the swept statement to it and evaluates up to the target,
