@@ -28,7 +28,15 @@ foreach(line IN LISTS license_lines)
 endforeach()
 string(REGEX REPLACE "\\n$" "" ZUZIZI_DEB_LICENSE_TEXT "${ZUZIZI_DEB_LICENSE_TEXT}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${ZUZIZI_DEB_DIR}/copyright @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${ZUZIZI_DEB_DIR}/changelog @ONLY)
+# The changelog is CHANGELOG.md's, rewritten in Debian's format; an entry not yet released is
+# dated at configure time.
+add_custom_command(OUTPUT ${ZUZIZI_DEB_DIR}/changelog
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md
+        -DOUTPUT=${ZUZIZI_DEB_DIR}/changelog -DPACKAGE=zuzizi
+        "-DMAINTAINER=${ZUZIZI_DEB_MAINTAINER}" "-DDATE=${ZUZIZI_DEB_DATE}"
+        -P ${PROJECT_SOURCE_DIR}/cmake/debian/changelog.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/debian/changelog.cmake
+    VERBATIM)
 add_custom_command(OUTPUT ${ZUZIZI_DEB_DIR}/changelog.gz
     COMMAND ${ZUZIZI_GZIP} -9nc ${ZUZIZI_DEB_DIR}/changelog > ${ZUZIZI_DEB_DIR}/changelog.gz
     DEPENDS ${ZUZIZI_DEB_DIR}/changelog VERBATIM)
@@ -50,8 +58,9 @@ while(ZUZIZI_DEB_PACKAGES)
 endwhile()
 
 # Programs linked against the library depend on libzuzizi0 of this version or later: the interface
-# only grows within one SONAME. The same line lets dpkg-shlibdeps compute the calculator's own
-# dependency on the library: it finds the library under a root that holds this shlibs file.
+# only grows within one SONAME. The same line, and the symbols file below, let dpkg-shlibdeps
+# compute the calculator's own dependency on the library: it finds the library under a root that
+# holds these files.
 string(REGEX MATCH "^[0-9]+" ZUZIZI_SOVERSION ${PROJECT_VERSION})
 file(WRITE ${ZUZIZI_DEB_DIR}/control/shlibs
     "libzuzizi ${ZUZIZI_SOVERSION} libzuzizi0 (>= ${ZUZIZI_DEB_VERSION})\n")
@@ -61,7 +70,14 @@ file(WRITE ${ZUZIZI_DEB_DIR}/control/triggers "activate-noawait ldconfig\n")
 foreach(script IN ITEMS postinst postrm)
     file(WRITE ${ZUZIZI_DEB_DIR}/control/${script} "#!/bin/sh\nset -e\nexit 0\n")
 endforeach()
-file(COPY ${ZUZIZI_DEB_DIR}/control/shlibs DESTINATION ${ZUZIZI_DEB_DIR}/shlibs-root/DEBIAN)
+# The symbols file gives each export the version that introduced it, so that a dependent package
+# needs only the release of the newest symbol it uses; scripts/update-symbols.sh keeps it in step
+# with the exports, and a test fails when it is not.
+set(ZUZIZI_SYMBOLS_FILE ${PROJECT_SOURCE_DIR}/cmake/debian/libzuzizi0.symbols)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZUZIZI_SYMBOLS_FILE})
+configure_file(${ZUZIZI_SYMBOLS_FILE} ${ZUZIZI_DEB_DIR}/control/symbols COPYONLY)
+file(COPY ${ZUZIZI_DEB_DIR}/control/shlibs ${ZUZIZI_DEB_DIR}/control/symbols
+    DESTINATION ${ZUZIZI_DEB_DIR}/shlibs-root/DEBIAN)
 set(ZUZIZI_SHLIBS_LIBRARY ${ZUZIZI_DEB_DIR}/shlibs-root/lib/libzuzizi.so.${ZUZIZI_SOVERSION})
 add_custom_command(OUTPUT ${ZUZIZI_SHLIBS_LIBRARY}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zuzizi> ${ZUZIZI_SHLIBS_LIBRARY}
@@ -95,7 +111,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${ZUZIZI_DEB_DIR}/control/shlibs
-    ${ZUZIZI_DEB_DIR}/control/triggers ${ZUZIZI_DEB_DIR}/control/postinst
+    ${ZUZIZI_DEB_DIR}/control/symbols ${ZUZIZI_DEB_DIR}/control/triggers ${ZUZIZI_DEB_DIR}/control/postinst
     ${ZUZIZI_DEB_DIR}/control/postrm)
 set(CPACK_COMPONENT_LIB_DESCRIPTION
     "mathematical expression library\n"

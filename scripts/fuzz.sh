@@ -6,10 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(statements declarations convert exports language differential)
+targets=(statements declarations convert exports language differential snapshot)
 declare -A dictionaries=([statements]=statements [declarations]=declarations [convert]=convert
                          [exports]=statements [language]=statements
-                         [differential]=differential)
+                         [differential]=differential [snapshot]=snapshot)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"

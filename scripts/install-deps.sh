@@ -19,7 +19,7 @@ calculator_packages=(cmake g++ make bison libedit-dev)
 # Everything the tests, benchmarks, packages and documentation need as well.
 packages=(cmake g++ make bison libgtest-dev libgmock-dev libbenchmark-dev binutils pkg-config libedit-dev python3 locales clang clang-14 libclang-rt-14-dev llvm-14
     dpkg-dev file lintian doxygen groff man-db python3-venv python3-setuptools python3-pip
-    python3-wheel abigail-tools python3-numpy "$@")
+    python3-wheel abigail-tools python3-numpy python3-distributed "$@")
 if $calculator; then
     packages=("${calculator_packages[@]}" "$@")
 fi

@@ -213,14 +213,15 @@ private:
         return users;
     }
 
-    // Deletes the statements named in `argument` (separated by blanks), all or none: a statement
-    // that another one still uses is kept, and the report names the statements that use it.
+    // Deletes the statements named in `argument` (separated by blanks). When another statement
+    // uses one of them, none is deleted, and the report names the statements that use them.
     void remove(std::string_view argument)
     {
         std::vector<std::string> names;
         for (std::string_view rest = argument; !(rest = trimBlanks(rest)).empty();) {
             std::size_t blank = rest.find_first_of(" \t");
-            names.emplace_back(rest.substr(0, blank));
+            std::string name(rest.substr(0, blank));
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
             rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank);
         }
         if (names.empty()) return reportProblem(":delete needs a statement name");

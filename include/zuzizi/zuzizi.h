@@ -233,6 +233,16 @@ enum {
     QV_CHI_DOMAIN = 1623,
     /** A Fresnel integral did not converge, or its argument is negative. */
     QV_FRESNEL_FAILED = 1624,
+    /** The buffer is smaller than the workspace text. */
+    QV_TEXT_BUFFER_TOO_SMALL = 1792,
+    /** The workspace text would be longer than 2147483646 bytes. */
+    QV_WORKSPACE_TEXT_TOO_LONG = 1793,
+    /** The workspace text has a version this library does not know. */
+    QV_UNKNOWN_WORKSPACE_VERSION = 1794,
+    /** A line of the workspace text is not of its form. */
+    QV_BAD_WORKSPACE_LINE = 1795,
+    /** A host function the workspace text uses is not declared with that parameter count. */
+    QV_MISSING_HOST_FUNCTION = 1796,
 };
 
 /** Size of one slot of the user function and constant listings: at most 131 characters plus NUL. */
@@ -451,7 +461,10 @@ QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHan
                                     const char* packName, const char* name);
 /**
  * Asks the running evaluation to end, waits at most 3.5 s for it and calls the callback with
- * #QV_STOPPED; an evaluation stopped inside a derivative or integral makes no callback of its own.
+ * #QV_STOPPED. The evaluation looks at the request in the loops of derivatives and integrals, each
+ * time a host function returns, and between the items of a series; stopped there, it ends with
+ * #QV_STOPPED and makes no callback of its own. Plain arithmetic does not look at the request: an
+ * evaluation that outlasts the wait reports its own status later.
  * A stop after the evaluation has ended still calls the last evaluation's callback with
  * #QV_STOPPED: a second report of an evaluation that already reported its own status (a further
  * stop calls nothing).
@@ -619,6 +632,15 @@ QV_API int32_t qvGetUserFunctions(char* heads, char** bodies);
  */
 QV_API int32_t qvGetUserFunctionBodySize(const char* name, int32_t* size);
 /**
+ * The number of arguments a call of a function takes: a built-in function, a user function, a
+ * host function, or a user constant (0), resolved as an expression resolves the name.
+ * @param name The function's name.
+ * @param[out] count Receives the count, 0 to 3; not written when null or on failure.
+ * @return 0; #QV_PACK_NOT_FOUND (257) when no function or constant has the name (a built-in
+ *         constant has none); #QV_BUSY.
+ */
+QV_API int32_t qvGetFunctionParameterCount(const char* name, int32_t* count);
+/**
  * Declares a user constant, a function without parameters used without parentheses.
  * @param declaration "c=body".
  * @return The codes of qvDeclareFunction().
@@ -680,7 +702,8 @@ QV_API int32_t qvGetUserConstants(char* heads, char** bodies);
  * #QV_BUSY there and changes nothing, and qvStopEvaluation() would wait for the very thread that
  * calls it. It must not throw or unwind through the library, and it may be called many times
  * per evaluation (derivatives, integrals). A result that is not finite fails as any operation's
- * does (1024, 1025, 1026).
+ * does (1024, 1025, 1026). When qvStopEvaluation() was called while it ran, the
+ * evaluation ends with #QV_STOPPED as soon as it returns, whatever it returned.
  * @param arguments The argument values as the expression computed them; may be null when
  *        @p count is 0.
  * @param count The number of arguments, the declared parameter count.
@@ -837,6 +860,60 @@ QV_API int32_t qvSetDerivativeMethod(int32_t method, double parameter, double co
  */
 QV_API int32_t qvSetIntegrationMethod(int32_t method, double tolerance, int32_t count,
                                       int32_t extra);
+/** @} */
+
+/**
+ * @name Workspace text
+ * The whole workspace as a line-based text, to be kept in a file or sent to another process
+ * and read back there. It holds every host pack (identity, statements in order with their texts
+ * and values, its variables with their values), every user function and constant (head and
+ * body), the angle mode and the derivative and integration settings, and the name and parameter
+ * count of each host function that a text uses. Numbers are written so that they read back to the
+ * same bits, whatever the host's locale; the same workspace always gives the same bytes, and a
+ * loaded workspace gives the values, and later evaluations the results, that the saved one would.
+ * Not in the text: the host functions themselves (code: the host declares them again before a
+ * load), the state of rand's generator (one per process, seeded from the clock), the failure
+ * report and the compiled programs (compiled again at the next evaluation). The format is
+ * described in zuzizi-workspace(5).
+ */
+/** @{ */
+/**
+ * Writes the workspace text into a buffer, or tells its size.
+ * @param[out] buffer Receives the text and its terminator when @p bufferSize is large enough;
+ *             null asks for the size only.
+ * @param bufferSize The size of @p buffer in bytes.
+ * @param[out] size Receives the size the text needs, terminator included; not written when null.
+ * @return 0; #QV_WORKSPACE_TEXT_TOO_LONG (1793) when the text would not fit in 2147483647 bytes
+ *         (nothing is written); #QV_TEXT_BUFFER_TOO_SMALL (1792) when @p buffer is not null and
+ *         @p bufferSize is below the size (@p size is written, @p buffer is not);
+ *         #QV_OUT_OF_MEMORY; #QV_BUSY.
+ */
+QV_API int32_t qvSaveWorkspace(char* buffer, int32_t bufferSize, int32_t* size);
+/**
+ * Replaces the workspace and the settings with those a workspace text describes. All or
+ * nothing: the new workspace is built aside and takes the place of the old one only once the
+ * whole text has been read, so that on any failure the workspace, the settings and the failure
+ * report stay exactly as they were. Every host function declared now stays declared: each one the
+ * text names must be declared with the parameter count it gives. A successful load clears the
+ * failure report (qvGetFailure() returns 0).
+ * @param text The workspace text, as qvSaveWorkspace() writes it; a null text counts as "".
+ * @param[out] line Receives the 1-based line at fault, or 0 when the load succeeded or the fault
+ *             belongs to no one line; not written when null or while busy.
+ * @param[out] name A #QV_SLOT_SIZE slot for the name at fault (the missing host function, the
+ *             name that breaks the name rule or is taken), cut to #QV_SLOT_SIZE - 1 characters,
+ *             or ""; not written when null or while busy.
+ * @return 0; at the first fault in text order: #QV_BAD_WORKSPACE_LINE (1795) an empty text, a
+ *         line not of its form or out of order, a number spelt otherwise than it is written, a
+ *         text that stops before its end line or goes on after it; #QV_UNKNOWN_WORKSPACE_VERSION
+ *         (1794) a first line of another version; the setting codes (1305, 1304, 1537, 1538) for
+ *         a setting its setter would refuse; the name rule (17, 18, 16) and #QV_IDENTITY_TAKEN
+ *         (256) of packs and host functions; #QV_MISSING_HOST_FUNCTION (1796); the codes of
+ *         qvDeclareFunction() and qvDeclareConstant() for a function or constant; the statement
+ *         codes (768, 17, 18, 16, 772, 770, 771, 782, and #QV_MISPLACED_SEPARATOR (776) for a "="
+ *         or ";" inside a statement's text); #QV_DUPLICATE_NAME (772) for a variable given twice;
+ *         #QV_OUT_OF_MEMORY; #QV_BUSY.
+ */
+QV_API int32_t qvLoadWorkspace(const char* text, int32_t* line, char* name);
 /** @} */
 
 #ifdef __cplusplus

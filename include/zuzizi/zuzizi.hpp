@@ -1,7 +1,10 @@
 // QV-Zuzizi: header-only C++17 interface over the C exports of zuzizi.h.
 //
-// - Every failing status becomes a zuzizi::Error carrying the code and qvGetStatusText's sentence.
-// - zuzizi::Pack declares a pack in its constructor and deletes it in its destructor.
+// - Every failing status becomes a zuzizi::Error carrying the code and qvGetStatusText's sentence
+//   ("host function status N" for a host's own code), with what the evaluation tells of it: the
+//   message of a host function's exception, or "g takes 1 argument" for a call of g that does not.
+// - zuzizi::Pack declares a pack in its constructor and deletes it in its destructor, after
+//   stopping the evaluation it started.
 // - Pack::evaluate blocks until the evaluation's report, stopping it after an optional timeout;
 //   Pack::evaluateAsync returns a std::future<int> of the status instead; Pack::series evaluates
 //   once per value of a variable and returns the values and statuses.
@@ -24,6 +27,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <future>
 #include <limits>
@@ -32,6 +36,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -48,14 +53,30 @@ inline constexpr std::int32_t kFirstHostStatus = 65536;
 // a code of its own.
 inline constexpr std::int32_t kHostExceptionStatus = kFirstHostStatus;
 
-// A nonzero status of the library (or of a host function): code() and the library's sentence.
+// A nonzero status of the library (or of a host function): code() and the library's sentence, or
+// "host function status N" for a code from kFirstHostStatus up; `detail`, when given, follows
+// after ": ".
 class Error : public std::runtime_error {
 public:
-    explicit Error(std::int32_t code) : std::runtime_error(qvGetStatusText(code)), code_(code) {}
+    explicit Error(std::int32_t code) : Error(code, std::string()) {}
+
+    Error(std::int32_t code, const std::string& detail)
+        : std::runtime_error(describe(code, detail)), code_(code)
+    {
+    }
 
     [[nodiscard]] std::int32_t code() const noexcept { return code_; }
 
 private:
+    static std::string describe(std::int32_t code, const std::string& detail)
+    {
+        std::string text = code >= kFirstHostStatus
+                               ? "host function status " + std::to_string(code)
+                               : std::string(qvGetStatusText(code));
+        if (!detail.empty()) text.append(": ").append(detail);
+        return text;
+    }
+
     std::int32_t code_;
 };
 
@@ -67,16 +88,20 @@ inline void check(std::int32_t status)
 
 namespace detail {
 
+// The identity of a pack: its handle and its name.
+using PackIdentity = std::pair<std::int32_t, std::string>;
+
 // The one receiver of evaluation reports: the library calls one plain function per evaluation,
 // without a pointer of the host's, and runs one evaluation at a time. A stop after an evaluation
 // has ended (a timeout that expires as it ends) still calls it a second time, with QV_STOPPED:
 // with no promise waiting, that report is dropped.
 class Reports {
 public:
-    // Makes `promise` the receiver of the next report. A report still owed by a worker that
-    // outlasted a stop is let in first, so that it is not taken for the new evaluation's.
-    // Throws Error(QV_BUSY) while an evaluation started here still owes its report.
-    void expect(std::shared_ptr<std::promise<int>> promise)
+    // Makes `promise` the receiver of the next report, that of an evaluation of pack `owner`. A
+    // report still owed by a worker that outlasted a stop is let in first, so that it is not taken
+    // for the new evaluation's. Throws Error(QV_BUSY) while an evaluation started here still owes
+    // its report.
+    void expect(std::shared_ptr<std::promise<int>> promise, PackIdentity owner)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         if (pending_ != nullptr) throw Error(QV_BUSY);
@@ -87,6 +112,14 @@ public:
         }
         lateSeen_ = false;
         pending_ = std::move(promise);
+        owner_ = std::move(owner);
+    }
+
+    // True while an evaluation of pack `owner` started here still owes its report.
+    [[nodiscard]] bool owes(const PackIdentity& owner)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return pending_ != nullptr && owner_ == owner;
     }
 
     // Forgets `promise` when its evaluation did not start.
@@ -124,6 +157,7 @@ private:
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::shared_ptr<std::promise<int>> pending_;
+    PackIdentity owner_;
     bool lateReportPossible_ = false;
     bool lateSeen_ = false;
 };
@@ -148,14 +182,63 @@ inline bool& insideHostFunction()
     return inside;
 }
 
-// Starts a request with `start(callback)`, an export that reports once through the callback;
-// the future receives that report. Throws Error when the request is refused.
+// The message of the exception a host function's callable ended the latest evaluation with.
+class HostFailure {
+public:
+    void record(std::string_view message) noexcept
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            message_.assign(message);
+        } catch (...) {
+            message_.clear();  // no room for it: the status alone tells
+        }
+    }
+
+    // Records the detail an Error of the host's own code carries after its sentence, if any.
+    void recordDetail(const Error& error) noexcept
+    {
+        try {
+            const std::string sentence = std::string(Error(error.code()).what()) + ": ";
+            const std::string_view text = error.what();
+            if (text.size() > sentence.size() && text.compare(0, sentence.size(), sentence) == 0) {
+                record(text.substr(sentence.size()));
+            }
+        } catch (...) {
+            // No room to compare: the status alone tells.
+        }
+    }
+
+    // The message, forgotten; "" when there is none.
+    [[nodiscard]] std::string take()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string message;
+        message.swap(message_);
+        return message;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string message_;
+};
+
+// Never destroyed, as reports(): a late worker's host function may still record.
+inline HostFailure& hostFailure()
+{
+    static HostFailure* instance = new HostFailure;
+    return *instance;
+}
+
+// Starts a request of pack `owner` with `start(callback)`, an export that reports once through
+// the callback; the future receives that report. Throws Error when the request is refused.
 template <class Start>
-std::future<int> startRequest(Start&& start)
+std::future<int> startRequest(PackIdentity owner, Start&& start)
 {
     auto promise = std::make_shared<std::promise<int>>();
     std::future<int> status = promise->get_future();
-    reports().expect(promise);
+    reports().expect(promise, std::move(owner));
+    (void)hostFailure().take();  // an earlier evaluation's message is not this one's
     const std::int32_t started = start(onEvaluated);
     if (started != QV_OK) {
         reports().withdraw(promise);
@@ -189,20 +272,77 @@ constexpr int parameterCountOf()
     }
 }
 
+// "g takes 1 argument": the detail of a call of `name` with a wrong number of arguments, or ""
+// when the library knows no function of that name.
+inline std::string argumentCountText(const char* name)
+{
+    std::int32_t count = -1;
+    if (name[0] == '\0' || qvGetFunctionParameterCount(name, &count) != QV_OK) return "";
+    if (count == 0) return std::string(name) + " takes no arguments";
+    return std::string(name) + " takes " + std::to_string(count) +
+           (count == 1 ? " argument" : " arguments");
+}
+
+// The Error of an evaluation that ended with `status`, with what the library and the host
+// functions tell of it.
+inline Error evaluationError(std::int32_t status)
+{
+    if (status >= kFirstHostStatus) {
+        const std::string message = hostFailure().take();
+        if (!message.empty()) return Error(status, message);
+    } else if (status == QV_SYNTAX_ERROR_AT_COMMA || status == QV_SYNTAX_ERROR) {
+        char statement[QV_SLOT_SIZE] = {};
+        char name[QV_SLOT_SIZE] = {};
+        std::int32_t offset = -1;
+        if (qvGetFailure(statement, &offset, name) == status) {
+            return Error(status, argumentCountText(name));
+        }
+    }
+    return Error(status);
+}
+
 using HostCall = std::function<double(const double*)>;
 
-// Keeps a callable the library may still call after its HostFunction is gone; never released, so
-// a later call always finds it.
-inline void keepForever(std::unique_ptr<HostCall> call)
-{
-    static std::mutex mutex;
-    static auto* kept = new std::vector<std::unique_ptr<HostCall>>;
-    std::lock_guard<std::mutex> lock(mutex);
-    try {
-        kept->push_back(std::move(call));
-    } catch (...) {
-        (void)call.release();  // no room to record it: it still must not be freed
+// The callables of destroyed HostFunctions that the library still held, because a user function
+// called them, each with its name. Never destroyed: a worker may still call one while the program
+// ends.
+class Orphans {
+public:
+    // Keeps `call`, which the library may still call as the host function `name`.
+    void keep(const std::string& name, std::unique_ptr<HostCall> call) noexcept
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            kept_.emplace_back(name, std::move(call));
+        } catch (...) {
+            (void)call.release();  // no room to record it: it still must not be freed
+        }
     }
+
+    // Deletes each kept host function that nothing calls any more, which frees its name, and then
+    // its callable; one still called, or any while an evaluation runs, stays for a later try.
+    void release() noexcept
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto kept = kept_.begin(); kept != kept_.end();) {
+            const std::int32_t status = qvDeleteHostFunction(kept->first.c_str());
+            if (status == QV_OK || status == QV_PACK_NOT_FOUND) {
+                kept = kept_.erase(kept);
+            } else {
+                ++kept;
+            }
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<std::string, std::unique_ptr<HostCall>>> kept_;
+};
+
+inline Orphans& orphans()
+{
+    static Orphans* instance = new Orphans;
+    return *instance;
 }
 
 template <class Callable>
@@ -225,7 +365,8 @@ HostCall bindArguments(Callable&& callable)
 
 // Runs the callable that `userData` holds. Nothing may unwind into the library: an Error keeps its
 // code (0 and QV_STOPPED, which would end the evaluation without a report, excepted), any other
-// exception becomes kHostExceptionStatus.
+// exception becomes kHostExceptionStatus. The message of a standard exception, or the detail of an
+// Error of the host's own code, is kept for the evaluation's Error.
 inline double callHost(const double* arguments, std::int32_t, void* userData, std::int32_t* status)
 {
     struct Inside {
@@ -237,6 +378,10 @@ inline double callHost(const double* arguments, std::int32_t, void* userData, st
     } catch (const Error& error) {
         const bool own = error.code() != QV_OK && error.code() != QV_STOPPED;
         *status = own ? error.code() : kHostExceptionStatus;
+        if (own) hostFailure().recordDetail(error);
+    } catch (const std::exception& error) {
+        *status = kHostExceptionStatus;
+        hostFailure().record(error.what());
     } catch (...) {
         *status = kHostExceptionStatus;
     }
@@ -265,8 +410,9 @@ struct Series {
 };
 
 // A pack of statements "name=expression;...", declared in the constructor and deleted in the
-// destructor. The destructor waits for a running evaluation to end first (it may be evaluating
-// this pack); inside a host function, where that cannot happen, the pack stays in the library.
+// destructor. The destructor first stops an evaluation this pack started that is still running,
+// then waits for a running evaluation to end (it may be evaluating this pack); inside a host
+// function, where that cannot happen, the pack stays in the library.
 class Pack {
 public:
     // A pack identified by `name`; throws Error (256, 17, 18, 16, ...) when it cannot be declared.
@@ -355,7 +501,7 @@ public:
     // QV_OUT_OF_MEMORY).
     [[nodiscard]] std::future<int> evaluateAsync(const std::string& target)
     {
-        return detail::startRequest([&](EvaluationCallback callback) {
+        return detail::startRequest(identity(), [&](EvaluationCallback callback) {
             return qvEvaluateExpression(callback, handle_, name_.c_str(), target.c_str());
         });
     }
@@ -366,7 +512,8 @@ public:
                   std::optional<std::chrono::milliseconds> timeout = std::nullopt)
     {
         std::future<int> status = evaluateAsync(target);
-        check(detail::awaitReport(status, timeout));
+        const int end = detail::awaitReport(status, timeout);
+        if (end != QV_OK) throw detail::evaluationError(end);
     }
 
     // Evaluates through `target` once per value, each first made the text of statement
@@ -385,7 +532,7 @@ public:
         Series items;
         items.values.assign(values.size(), std::numeric_limits<double>::quiet_NaN());
         items.statuses.assign(values.size(), QV_STOPPED);
-        std::future<int> status = detail::startRequest([&](EvaluationCallback callback) {
+        std::future<int> status = detail::startRequest(identity(), [&](EvaluationCallback callback) {
             return qvEvaluateSeries(callback, handle_, name_.c_str(), target.c_str(),
                                     variable.c_str(), values.data(), count, items.values.data(),
                                     items.statuses.data());
@@ -400,10 +547,20 @@ public:
     }
 
 private:
+    [[nodiscard]] detail::PackIdentity identity() const { return {handle_, name_}; }
+
     void release() noexcept
     {
         if (!owned_) return;
         owned_ = false;
+        try {
+            // Its own evaluation is of no use any more: it ends at its next stop check.
+            if (!detail::insideHostFunction() && detail::reports().owes(identity())) {
+                detail::reports().stop();
+            }
+        } catch (...) {
+            // No room to compare identities: the wait below still lets the evaluation end.
+        }
         (void)detail::whenIdle([this] { return qvDeletePack(handle_, name_.c_str()); });
     }
 
@@ -420,8 +577,11 @@ private:
 // with that code (use codes from kFirstHostStatus up); any other exception ends it with
 // kHostExceptionStatus. The constructor throws Error as qvDeclareHostFunction refuses (1322,
 // 768, 17, 18, 16, 256, 769). The destructor deletes the function, after a running evaluation has
-// ended; while a user function still calls it (QV_FUNCTION_IN_USE), or inside a host function,
-// the library keeps it and the callable is kept alive with it.
+// ended. While a user function still calls it (QV_FUNCTION_IN_USE), or inside a host function,
+// the library keeps it and its callable is kept alive with it, until no user function calls it:
+// the next HostFunction constructor, or deleteFunction(), setFunction() and the other changes of
+// user functions and constants below, then delete it, which frees its name. The name belongs to
+// the HostFunction: do not delete or declare it through the C exports meanwhile.
 class HostFunction {
 public:
     template <class Callable>
@@ -431,6 +591,7 @@ public:
               detail::bindArguments(std::forward<Callable>(callable)))),
           parameterCount_(detail::parameterCountOf<std::decay_t<Callable>>())
     {
+        detail::orphans().release();  // a name that only a destroyed one still holds is free
         check(qvDeclareHostFunction(name_.c_str(), parameterCount_, detail::callHost, call_.get()));
     }
 
@@ -439,8 +600,10 @@ public:
         if (call_ == nullptr) return;
         const std::int32_t status =
             detail::whenIdle([this] { return qvDeleteHostFunction(name_.c_str()); });
-        // The library may still call it: keep the callable for the life of the process.
-        if (status != QV_OK && status != QV_PACK_NOT_FOUND) detail::keepForever(std::move(call_));
+        // The library may still call it: keep the callable until the library lets it go.
+        if (status != QV_OK && status != QV_PACK_NOT_FOUND) {
+            detail::orphans().keep(name_, std::move(call_));
+        }
     }
 
     HostFunction(const HostFunction&) = delete;
@@ -457,6 +620,18 @@ private:
     int parameterCount_;
 };
 
+namespace detail {
+
+// Checks the status of a change of user functions or constants, which may leave a destroyed
+// HostFunction uncalled: that one is deleted then.
+inline void checkChange(std::int32_t status)
+{
+    if (status == QV_OK) orphans().release();
+    check(status);
+}
+
+}  // namespace detail
+
 // User functions "f(x,y)=body" and user constants "c=body"; each throws Error as its export
 // refuses.
 inline void declareFunction(const std::string& declaration)
@@ -465,15 +640,15 @@ inline void declareFunction(const std::string& declaration)
 }
 inline void setFunction(const std::string& name, const std::string& body)
 {
-    check(qvSetFunction(name.c_str(), body.c_str()));
+    detail::checkChange(qvSetFunction(name.c_str(), body.c_str()));
 }
 inline void deleteFunction(const std::string& name)
 {
-    check(qvDeleteFunction(name.c_str()));
+    detail::checkChange(qvDeleteFunction(name.c_str()));
 }
 inline void deleteAllFunctions()
 {
-    check(qvDeleteAllFunctions());
+    detail::checkChange(qvDeleteAllFunctions());
 }
 inline int functionCount()
 {
@@ -486,19 +661,19 @@ inline void declareConstant(const std::string& declaration)
 }
 inline void setConstant(const std::string& name, double value)
 {
-    check(qvSetConstant(name.c_str(), value));
+    detail::checkChange(qvSetConstant(name.c_str(), value));
 }
 inline void setConstant(const std::string& name, const std::string& body)
 {
-    check(qvSetConstantExpression(name.c_str(), body.c_str()));
+    detail::checkChange(qvSetConstantExpression(name.c_str(), body.c_str()));
 }
 inline void deleteConstant(const std::string& name)
 {
-    check(qvDeleteConstant(name.c_str()));
+    detail::checkChange(qvDeleteConstant(name.c_str()));
 }
 inline void deleteAllConstants()
 {
-    check(qvDeleteAllConstants());
+    detail::checkChange(qvDeleteAllConstants());
 }
 
 // The number of user constants; throws Error(QV_BUSY) while an evaluation runs.
@@ -518,7 +693,7 @@ inline void setAngleMode(AngleMode mode)
 }
 
 // Method 0 Ridders (initial step `parameter`), 1 central difference (step), 2 interpolating
-// polynomial (spacing, `count` samples + 1).
+// polynomial through `count` - 1 samples spaced `parameter` apart.
 inline void setDerivativeMethod(std::int32_t method, double parameter, double count = 0.0)
 {
     check(qvSetDerivativeMethod(method, parameter, count));

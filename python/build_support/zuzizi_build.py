@@ -56,6 +56,10 @@ def _metadata(version):
              "Author-email: QV-Zuzizi developers <dev@qv-zuzizi.invalid>",
              "License: MIT", "Requires-Python: >=3.8"]
     lines += ["Classifier: " + classifier for classifier in CLASSIFIERS]
+    # zuzizi.dask.sweep on a Dask cluster with NumPy arrays as results (Debian:
+    # python3-distributed, python3-numpy); the rest of the package needs neither.
+    lines += ["Provides-Extra: dask", 'Requires-Dist: distributed; extra == "dask"',
+              'Requires-Dist: numpy; extra == "dask"']
     return "\n".join(lines) + "\n"
 
 

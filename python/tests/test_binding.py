@@ -9,6 +9,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 import zuzizi
@@ -207,6 +209,83 @@ class HostFunctions(unittest.TestCase):
         # The interpreter and the library go on as before.
         self.assertEqual(pack.delete().add("r = 2").evaluate(), {"r": 2.0})
 
+    def test_signature_checked_at_declaration(self):
+        def two(x, y):
+            return x + y
+        refused = ((lambda x: x, 2), (lambda x: x, 0), (two, 1), (lambda: 1.0, 3))
+        for function, parameters in refused:
+            with self.subTest(parameters=parameters):
+                with self.assertRaises(TypeError) as raised:
+                    zuzizi.declare_host_function("scale", function, parameters)
+                self.assertIn("%d argument" % parameters, str(raised.exception))
+        # Nothing was declared.
+        with self.assertRaises(zuzizi.ZuzError) as caught:
+            zuzizi.Pack("P").add("r = scale(1)").evaluate()
+        self.assertEqual(caught.exception.code, 1035)
+        # Defaults, *args and callables without a signature to inspect are taken.
+        for function, parameters in ((lambda x, y=1: x * y, 1), (lambda *x: sum(x), 3),
+                                     (math.sqrt, 1), (max, 2)):
+            with self.subTest(function=function):
+                zuzizi.declare_host_function("scale", function, parameters)
+                zuzizi.delete_host_function("scale")
+
+    def test_host_statuses_and_exceptions_read_as_such(self):
+        def bad(x):
+            if x < 0:
+                raise ValueError("negative input")
+            raise zuzizi.ZuzError(70000)
+        zuzizi.declare_host_function("bad", bad, 1)
+        pack = zuzizi.Pack("P")
+        for text, code, words in (("r = bad(1)", 70000, "host function status 70000"),
+                                  ("r = bad(-1)", 65536, "host function status 65536")):
+            with self.subTest(text=text):
+                pack.delete().add(text)
+                with self.assertRaises(zuzizi.ZuzError) as caught:
+                    pack.evaluate("r")
+                self.assertEqual(caught.exception.code, code)
+                self.assertIn(words, str(caught.exception))
+                self.assertNotIn("unknown status", str(caught.exception))
+        self.assertIn("negative input", str(caught.exception))
+        self.assertEqual(str(zuzizi.ZuzError(65600)), "host function status 65600")
+
+    def test_closing_stops_the_packs_own_evaluation(self):
+        entered, release = threading.Event(), threading.Event()
+
+        def gate():
+            entered.set()
+            release.wait(30)
+            return 1.0
+        zuzizi.declare_host_function("scale", gate, 0)
+        pack = zuzizi.Pack("P").add("a = scale; b = scale + 1; r = scale + 2")
+        outcome = []
+
+        def run():
+            try:
+                pack.evaluate("r")
+                outcome.append(0)
+            except zuzizi.ZuzError as error:
+                outcome.append(error.code)
+        runner = threading.Thread(target=run)
+        runner.start()
+        self.assertTrue(entered.wait(30))
+        threading.Timer(0.2, release.set).start()
+        pack.close()  # stops the evaluation, waits for it, then deletes the pack
+        runner.join(30)
+        self.assertEqual(outcome, [zuzizi.STOPPED])
+        self.assertEqual(zuzizi.pack_count(), 0)
+
+    def test_with_block_left_after_a_timeout(self):
+        def slow():
+            time.sleep(0.3)
+            return 1.0
+        zuzizi.declare_host_function("scale", slow, 0)
+        with self.assertRaises(zuzizi.ZuzError) as caught:
+            with zuzizi.Pack("P") as pack:
+                pack.add("a = scale; b = scale + 1; r = scale + 2")
+                pack.evaluate("r", timeout=0.05)
+        self.assertEqual(caught.exception.code, zuzizi.STOPPED)  # not BUSY from the exit
+        self.assertEqual(zuzizi.pack_count(), 0)
+
     def test_declaration_refusals(self):
         cases = (("sin", 1, 16), ("2x", 1, 18), ("limit", 4, 1322), ("P", 0, 256))
         zuzizi.Pack("P")
@@ -239,6 +318,32 @@ class Diagnostics(unittest.TestCase):
                                  (code, statement, offset, name))
                 self.assertIn("statement %s" % statement, str(error))
 
+    def test_wrong_argument_counts_name_the_function(self):
+        zuzizi.declare_function("g(x) = x + 1")
+        zuzizi.declare_function("h(x, y) = x * y")
+        cases = [("r = g(1, 2)", 1321, "g", "g takes 1 argument"),
+                 ("r = atan2(1)", 1038, "atan2", "atan2 takes 2 arguments"),
+                 ("r = 2 * h(sin(3))", 1038, "h", "h takes 2 arguments"),
+                 ("r = h(1, 2, 3)", 1321, "h", "h takes 2 arguments"),
+                 ("r = g'(1, 2)", 1321, "g", "g takes 1 argument"),
+                 ("r = g(1 +)", 1038, None, None),
+                 ("r = (1, 2)", 1321, None, None)]
+        for text, code, name, words in cases:
+            with self.subTest(text), zuzizi.Pack("P") as pack:
+                pack.add(text)
+                with self.assertRaises(zuzizi.ZuzError) as caught:
+                    pack.evaluate("r")
+                self.assertEqual((caught.exception.code, caught.exception.name), (code, name))
+                if words is not None:
+                    self.assertIn(words, str(caught.exception))
+                else:
+                    self.assertNotIn("takes", str(caught.exception))
+        self.assertEqual([zuzizi.parameter_count(n) for n in ("g", "h", "atan2", "betai")],
+                         [1, 2, 2, 3])
+        with self.assertRaises(zuzizi.ZuzError) as caught:
+            zuzizi.parameter_count("PI")
+        self.assertEqual(caught.exception.code, 257)
+
     def test_checks_evaluate_nothing(self):
         zuzizi.declare_function("f(x) = x^2")
         with zuzizi.Pack("P") as pack:
@@ -268,6 +373,15 @@ class PackAccess(unittest.TestCase):
         with self.assertRaises(zuzizi.ZuzError) as caught:
             zuzizi.Pack.open("P")
         self.assertEqual(caught.exception.code, 257)
+
+    def test_opened_pack_asks_for_a_target(self):
+        with zuzizi.Pack("P") as pack:
+            pack.add("a = 2")
+            with self.assertRaises(zuzizi.ZuzError) as caught:
+                zuzizi.Pack.open("P").evaluate()
+            self.assertEqual(caught.exception.code, 773)
+            self.assertIn('evaluate("name")', str(caught.exception))
+            self.assertNotIn("evaluating through :", str(caught.exception))
 
     def test_user_function_as_callable(self):
         zuzizi.declare_function("f(x, y) = x^2 + y")
@@ -427,9 +541,24 @@ class Sweep(unittest.TestCase):
             pack.add("x = 0; y = x")
             self.assertEqual(pack.sweep("y", "x", [0.1 + 0.2]), [0.3])
 
+    def test_values_and_statuses_of_every_item(self):
+        with zuzizi.Pack("S") as pack:
+            pack.add("x = 1; y = 1/x")
+            series = pack.sweep("y", "x", [2, 0, 4])
+            # The item 1/0 fails alone: the series goes on and keeps every other value.
+            self.assertEqual(series.statuses, [0, 1027, 0])
+            self.assertEqual(series[0], 0.5)
+            self.assertTrue(math.isnan(series[1]))
+            self.assertEqual(series[2], 0.25)
+            self.assertEqual(pack["x"], 4.0)
+            self.assertEqual(pack.sweep("y", "x", [1, 2]).statuses, [0, 0])
+            with self.assertRaises(zuzizi.ZuzError) as raised:
+                pack.sweep("y", "x", [2, 0, 1], raise_errors=True)
+            self.assertEqual(raised.exception.code, 1027)
+            self.assertIn("x = 0.0", str(raised.exception))
+
     def test_failures(self):
         cases = [("y", "w", [1], zuzizi.ZuzError, 773),       # no such statement
-                 ("y", "x", [2, 0, 1], zuzizi.ZuzError, 1027),  # 1/0 at the second value
                  ("y", "x", [float("inf")], zuzizi.ZuzError, 1025),
                  ("nothing", "x", [1], zuzizi.ZuzError, 773),
                  ("y", "x", ["one"], ValueError, None),

@@ -15,6 +15,7 @@ thread and Pack.evaluate waits for its callback.
 import atexit
 import collections
 import ctypes
+import inspect
 import os
 import threading
 from typing import (Callable, Dict, Iterable, List, NamedTuple, Optional, SupportsFloat,
@@ -30,8 +31,8 @@ __all__ = [
     "declare_host_function", "delete_host_function", "HOST_EXCEPTION",
     "BuiltInFunction", "BuiltInConstant", "builtin_functions", "builtin_constants",
     "convert_base", "gray", "set_degrees", "set_derivative_method", "set_integration_method",
-    "OK", "OUT_OF_MEMORY", "BUSY", "STOPPED", "PACK_NOT_FOUND",
-    "function", "UserFunction", "check_function",
+    "OK", "OUT_OF_MEMORY", "BUSY", "STOPPED", "PACK_NOT_FOUND", "STATEMENT_NOT_FOUND",
+    "function", "UserFunction", "check_function", "Series", "parameter_count",
     "LibraryVersion", "library_version",
 ]
 
@@ -45,6 +46,8 @@ STOPPED = 3
 """Status of an evaluation ended by stop() or by a timeout."""
 PACK_NOT_FOUND = 257
 """Status of a pack or function that does not exist."""
+STATEMENT_NOT_FOUND = 773
+"""Status of a statement that the pack does not have."""
 HOST_EXCEPTION = 65536
 """Status of an evaluation ended by an exception raised in a host function's callable; statuses
 from 65536 up belong to the host, and the library never uses them."""
@@ -85,19 +88,25 @@ def status_text(code: int) -> str:
 
 
 class ZuzError(Exception):
-    """A nonzero status of the library: `code` is the status, `text` its sentence. A failed
-    evaluation also tells where: `statement` is the statement at fault, `offset` the index in its
-    text (blanks removed) where the parser stood, `name` the name at fault, such as the unknown
-    name or the function whose call failed (None, -1 and None when not known)."""
+    """A nonzero status of the library: `code` is the status, `text` its sentence ("host function
+    status N" for a status of a host function, from 65536 up). A failed evaluation also tells
+    where: `statement` is the statement at fault, `offset` the index in its text (blanks removed)
+    where the parser stood, `name` the name at fault, such as the unknown name or the function
+    whose call failed (None, -1 and None when not known); `detail` says more when there is more
+    to say, such as "g takes 1 argument" for a call with a wrong number of arguments."""
 
     def __init__(self, code: int, context: str = "", statement: Optional[str] = None,
-                 offset: int = -1, name: Optional[str] = None) -> None:
+                 offset: int = -1, name: Optional[str] = None, detail: str = "") -> None:
         self.code: int = code
-        self.text: str = status_text(code)
+        host = code >= HOST_EXCEPTION
+        self.text: str = "host function status %d" % code if host else status_text(code)
         self.statement: Optional[str] = statement
         self.offset: int = offset
         self.name: Optional[str] = name
-        message = "error %d: %s" % (code, self.text)
+        self.detail: str = detail
+        message = self.text if host else "error %d: %s" % (code, self.text)
+        if detail:
+            message += ": " + detail
         place = []
         if statement is not None:
             place.append("statement %s" % statement)
@@ -122,15 +131,34 @@ def _take_host_exception() -> Optional[BaseException]:
     return cause
 
 
-def _failure_error(code: int, context: str) -> "ZuzError":
-    """The ZuzError of a failed evaluation, with the place the library recorded."""
+# The syntax errors a call with a wrong number of arguments meets: at "," and at ")".
+_ARGUMENT_COUNT_CODES = (1321, 1038)
+
+
+def _argument_count_text(name: str) -> str:
+    """ "g takes 1 argument", or "" when no function has the name."""
+    count = ctypes.c_int32(-1)
+    if _lib.qvGetFunctionParameterCount(_text(name), ctypes.byref(count)) != OK:
+        return ""
+    if count.value == 0:
+        return "%s takes no arguments" % name
+    return "%s takes %d argument%s" % (name, count.value, "" if count.value == 1 else "s")
+
+
+def _failure_error(code: int, context: str, cause: Optional[BaseException] = None) -> "ZuzError":
+    """The ZuzError of a failed evaluation, with the place the library recorded and, for a host
+    function's exception, the exception's own text."""
+    detail = "%s: %s" % (type(cause).__name__, cause) if cause is not None else ""
     statement = ctypes.create_string_buffer(_native.SLOT_SIZE)
     name = ctypes.create_string_buffer(_native.SLOT_SIZE)
     offset = ctypes.c_int32(-1)
     if _lib.qvGetFailure(statement, ctypes.byref(offset), name) != code:
-        return ZuzError(code, context)
+        return ZuzError(code, context, detail=detail)
+    at_fault = name.value.decode("utf-8") or None
+    if code in _ARGUMENT_COUNT_CODES and at_fault is not None:
+        detail = _argument_count_text(at_fault)
     return ZuzError(code, context, statement.value.decode("utf-8") or None, offset.value,
-                    name.value.decode("utf-8") or None)
+                    at_fault, detail)
 
 
 def _text(value: Optional[object]) -> Optional[bytes]:
@@ -189,6 +217,21 @@ def _busy():
 # not taken for its own.
 _late_report_possible = False
 
+# The pack key of the latest evaluation or series started here.
+_last_started: Optional[Tuple[int, Optional[bytes]]] = None
+
+# Set on the library's evaluation thread while a host function's callable runs there.
+_host_thread = threading.local()
+
+
+def _inside_host_function() -> bool:
+    return getattr(_host_thread, "inside", False)
+
+
+def _wait_until_idle() -> None:
+    while _busy():
+        threading.Event().wait(0.001)
+
 
 def _settle_late_report():
     global _late_report_possible
@@ -205,6 +248,14 @@ def _stop_waiting():
     status = _reports.wait(0)
     _late_report_possible = _busy()
     return STOPPED if status is None else status
+
+
+def _stop_running():
+    """Stops the running evaluation for its owner's sake: a wait still pending in evaluate()
+    receives the STOPPED report."""
+    global _late_report_possible
+    stop()
+    _late_report_possible = _busy()
 
 
 def stop() -> None:
@@ -274,11 +325,22 @@ class Pack:
         return False
 
     def close(self) -> None:
-        """Deletes the pack from the library."""
-        if self._declared:
-            _check(_lib.qvDeletePack(self.handle, _text(self.name)), "deleting the pack")
-            self._declared = False
-            self._names = []
+        """Deletes the pack from the library. An evaluation this pack started that still runs
+        (after a timeout or an interrupted wait) is stopped first; any running evaluation is
+        waited for, since it may use the pack. Inside a host function, where the evaluation
+        cannot end, ZuzError BUSY (2) says to close the pack after the evaluation."""
+        if not self._declared:
+            return
+        if _inside_host_function():
+            raise ZuzError(BUSY, "closing pack %r inside a host function: close it after the "
+                                 "evaluation" % (self.name or self.handle))
+        if _busy():
+            if _last_started == self._key():
+                _stop_running()
+            _wait_until_idle()
+        _check(_lib.qvDeletePack(self.handle, _text(self.name)), "deleting the pack")
+        self._declared = False
+        self._names = []
 
     @property
     def names(self) -> List[str]:
@@ -335,14 +397,19 @@ class Pack:
         added) and returns the values it computed: those of the statements from the first
         through `target`, in order (statements after it are not reported). Raises ZuzError with
         the evaluation's status and the place of the failure; when `timeout` seconds pass first,
-        or the wait is interrupted, the evaluation is stopped and the status is STOPPED (3)."""
+        or the wait is interrupted, the evaluation is stopped and the status is STOPPED (3). With
+        no target and no statement added through this object (a pack from Pack.open), raises
+        ZuzError STATEMENT_NOT_FOUND (773) asking for the target."""
         if target is None:
-            target = self._names[-1] if self._names else ""
-        _settle_late_report()
-        _reports.clear()
-        _take_host_exception()  # one left by an earlier call is not this evaluation's
-        _check(_lib.qvEvaluateExpression(_callback, *self._key(), _text(target)),
-               "starting the evaluation")
+            if not self._names:
+                raise ZuzError(STATEMENT_NOT_FOUND,
+                               "evaluating pack %r: give evaluate() the statement to evaluate "
+                               "through, as evaluate(\"name\"); this Pack object knows no "
+                               "statement names (only those added through it)"
+                               % (self.name or self.handle))
+            target = self._names[-1]
+        self._start(lambda: _lib.qvEvaluateExpression(_callback, *self._key(), _text(target)),
+                    "starting the evaluation")
         try:
             status = _reports.wait(timeout)
         except BaseException:  # an interrupted wait leaves no evaluation behind
@@ -352,14 +419,26 @@ class Pack:
             status = _stop_waiting()
         cause = _take_host_exception()
         if status != OK:
-            error = _failure_error(status, "evaluating through %s" % target)
-            if status == HOST_EXCEPTION and cause is not None:
+            cause = cause if status == HOST_EXCEPTION else None
+            error = _failure_error(status, "evaluating through %s" % target, cause)
+            if cause is not None:
                 raise error from cause
             raise error
         if target not in self._names:
             return {target: self.value(target)}
         computed = self._names[:self._names.index(target) + 1]
         return {name: self.value(name) for name in computed}
+
+    def _start(self, request: Callable[[], int], context: str) -> None:
+        """Starts `request`, an export that reports once through the callback."""
+        global _last_started
+        _settle_late_report()
+        if not _busy():
+            _stopped_series.clear()
+        _reports.clear()
+        _take_host_exception()  # one left by an earlier call is not this evaluation's
+        _check(request(), context)
+        _last_started = self._key()
 
     def value(self, name: str) -> float:
         """The value statement `name` received in the last evaluation."""
@@ -373,33 +452,32 @@ class Pack:
         return {name: self.value(name) for name in self._names}
 
     def sweep(self, target: str, variable: str, values: Iterable[SupportsFloat],
-              threads: Optional[int] = None) -> List[float]:
+              raise_errors: bool = False, threads: Optional[int] = None) -> "Series":
         """Sets statement `variable` to each number of `values` in turn (as set_number does, so
         the library writes the number into the statement's text and reads it back), evaluates
-        through `target` and returns the values `target` received, in order. `values` is any
-        iterable of numbers: a list, a range, a generator or a NumPy array. The whole series runs
-        in one request: on the library's worker and, when no value's evaluation can see what an
-        earlier one left (see qvEvaluateSeries), shared over `threads` threads (by default as
-        many as the processors this process may run on; 1 keeps it on the worker alone). The
-        results are those of the series in sequence either way. Python host functions are not
-        declared thread-safe, so a series that reaches one runs on the worker alone. Raises
-        ZuzError with the status of a series that cannot start (no such statement, a number that
-        is not finite, BAD_SERIES for `threads` outside 0 to 256) or of the first value whose
-        evaluation failed, TypeError or ValueError for an element that is not a number; the
-        statement keeps the last number set."""
+        through `target` and returns the values `target` received, in order, as a Series: a
+        list of floats whose `statuses` hold each item's status. An item whose evaluation failed
+        holds NaN and its status, and the series goes on; with `raise_errors`, ZuzError is raised
+        instead with the status of the first item that failed. `values` is any iterable of
+        numbers: a list, a range, a generator or a NumPy array. The whole series runs in one
+        request: on the library's worker and, when no value's evaluation can see what an earlier
+        one left (see qvEvaluateSeries), shared over `threads` threads (by default as many as
+        the processors this process may run on; 1 keeps it on the worker alone). The results are
+        those of the series in sequence either way. Python host functions are not declared
+        thread-safe, so a series that reaches one runs on the worker alone. Raises ZuzError with
+        the status of a series that cannot start (no such statement, a number that is not
+        finite, BAD_SERIES for `threads` outside 0 to 256), TypeError or ValueError for an
+        element that is not a number; the statement keeps the last number set."""
         _check(_lib.qvSetSeriesThreads(0 if threads is None else int(threads)),
                "setting the series threads")
         numbers = [float(value) for value in values]
         count = len(numbers)
         arrays = ((ctypes.c_double * count)(*numbers), (ctypes.c_double * count)(),
                   (ctypes.c_int32 * count)())
-        _settle_late_report()
-        if not _busy():
-            _stopped_series.clear()
-        _reports.clear()
-        _check(_lib.qvEvaluateSeries(_callback, *self._key(), _text(target), _text(variable),
-                                     arrays[0], count, arrays[1], arrays[2]),
-               "starting the series")
+        self._start(lambda: _lib.qvEvaluateSeries(_callback, *self._key(), _text(target),
+                                                  _text(variable), arrays[0], count, arrays[1],
+                                                  arrays[2]),
+                    "starting the series")
         try:
             status = _reports.wait(None)
         except BaseException:  # an interrupted wait leaves no evaluation behind
@@ -407,11 +485,27 @@ class Pack:
             if _busy():
                 _stopped_series.append(arrays)
             raise
+        _take_host_exception()  # an item's status tells; the series has no one cause
         _check(status, "sweeping %s over %s" % (variable, target))
-        results, statuses = arrays[1], arrays[2]
-        for number, item_status in zip(numbers, statuses):
-            _check(item_status, "evaluating through %s with %s = %r" % (target, variable, number))
-        return list(results)
+        series = Series(arrays[1], arrays[2])
+        if raise_errors:
+            for number, item_status in zip(numbers, series.statuses):
+                _check(item_status,
+                       "evaluating through %s with %s = %r" % (target, variable, number))
+        return series
+
+
+class Series(List[float]):
+    """The result of Pack.sweep: a list of the target's values, one per item in order (NaN for
+    an item whose evaluation failed), with `statuses`, the status of each item (0 when it
+    succeeded), as the library's series gives them."""
+
+    def __init__(self, values: Iterable[float] = (), statuses: Iterable[int] = ()) -> None:
+        super().__init__(values)
+        self.statuses: List[int] = list(statuses)
+
+    def __repr__(self) -> str:
+        return "Series(%s, statuses=%r)" % (list.__repr__(self), self.statuses)
 
 
 # The arrays of a series whose wait was interrupted while the worker still ran: the library may
@@ -570,6 +664,15 @@ def function(name: str) -> UserFunction:
     raise ZuzError(PACK_NOT_FOUND, "finding %s" % name)
 
 
+def parameter_count(name: str) -> int:
+    """The number of arguments a call of the built-in, user or host function `name` takes (0 for
+    a user constant); ZuzError 257 when no function or constant has the name."""
+    count = ctypes.c_int32(-1)
+    _check(_lib.qvGetFunctionParameterCount(_text(name), ctypes.byref(count)),
+           "counting the parameters of %s" % name)
+    return count.value
+
+
 def delete_all_packs() -> None:
     """Deletes every pack of the library's workspace, those of other Pack objects included."""
     _check(_lib.qvDeleteAllPacks(), "deleting the packs")
@@ -589,6 +692,7 @@ _host_exception: Optional[BaseException] = None  # what ended the latest evaluat
 def _host_callback(function: Callable[..., SupportsFloat]) -> object:
     def call(arguments, count, _user_data, status):
         global _host_exception
+        _host_thread.inside = True
         try:
             return float(function(*[arguments[i] for i in range(count)]))
         except ZuzError as error:
@@ -597,8 +701,29 @@ def _host_callback(function: Callable[..., SupportsFloat]) -> object:
         except BaseException as error:  # nothing may unwind into the library
             status[0] = HOST_EXCEPTION
             _host_exception = error
+        finally:
+            _host_thread.inside = False
         return 0.0
     return _native.HOST_FUNCTION(call)
+
+
+def _check_parameters(name: str, callable: Callable[..., SupportsFloat], parameters: int) -> None:
+    """Raises TypeError when the signature of `callable` cannot take `parameters` positional
+    arguments; a callable without a signature to inspect (some built-ins) is taken on trust."""
+    try:
+        signature = inspect.signature(callable)
+    except (TypeError, ValueError):
+        return
+    if not 0 <= parameters <= 3:
+        return  # the library refuses the count itself, with its own status
+    try:
+        signature.bind(*([0.0] * parameters))
+    except TypeError as error:
+        raise TypeError("host function %r is declared with %d parameter%s, but %r%s cannot be "
+                        "called with %d arguments: %s"
+                        % (name, parameters, "" if parameters == 1 else "s",
+                           getattr(callable, "__name__", callable), signature, parameters,
+                           error)) from None
 
 
 def declare_host_function(name: str, callable: Callable[..., SupportsFloat],
@@ -608,7 +733,11 @@ def declare_host_function(name: str, callable: Callable[..., SupportsFloat],
     function bodies. It runs on the library's evaluation thread while an evaluation runs, so it
     must not call this module (the library answers BUSY). Its result is converted with float();
     raising ZuzError(code) ends the evaluation with that code (use codes from 65536 up), any other
-    exception ends it with HOST_EXCEPTION, raised by evaluate() from that exception."""
+    exception ends it with HOST_EXCEPTION, raised by evaluate() from that exception. Raises
+    TypeError, before anything is declared, when the signature of `callable` cannot take
+    `parameters` arguments. A stop (a timeout of evaluate()) ends the evaluation when the
+    callable returns."""
+    _check_parameters(name, callable, parameters)
     callback = _host_callback(callable)
     _check(_lib.qvDeclareHostFunction(_text(name), parameters, callback, None),
            "declaring host function %r" % name)
@@ -730,3 +859,9 @@ def set_integration_method(method: int, tolerance: float, count: int, extra: int
     """Selects the integration method: 0 trapezoid, 1 Simpson, 2 Romberg combining `extra`
     stages, each with the relative `tolerance` and at most `count` refinement stages."""
     _check(_lib.qvSetIntegrationMethod(method, tolerance, count, extra), "setting the integrals")
+
+
+# Workspace snapshots and the per-item series; the sweeps over many processes are zuzizi.dask.
+from .snapshot import Snapshot, load, save, series  # noqa: E402
+
+__all__ += ["Snapshot", "save", "load", "series"]

@@ -96,6 +96,7 @@ _SIGNATURES = {
     "qvCheckExpression": (_I32, [_I32, _STR, _STR]),
     "qvCheckFunction": (_I32, [_STR]),
     "qvGetUserFunctionBodySize": (_I32, [_STR, ctypes.POINTER(_I32)]),
+    "qvGetFunctionParameterCount": (_I32, [_STR, ctypes.POINTER(_I32)]),
     "qvDeclareFunction": (_I32, [_STR]),
     "qvSetFunction": (_I32, [_STR, _STR]),
     "qvDeleteFunction": (_I32, [_STR]),

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/guard.h"
+#include "language/symbol_table.h"
 #include "workspace/host_functions.h"
 #include "workspace/packs.h"
 #include "workspace/user_functions.h"
@@ -29,6 +30,39 @@ ErrorCode unlessHostFunction(Workspace& workspace, const char* name, Operation&&
     return operation();
 }
 
+// The number of arguments a call of a function of token kind `kind` takes; -1 for a kind that is
+// no function's.
+std::int32_t argumentCount(TokenKind kind) noexcept
+{
+    switch (kind) {
+        case TokenKind::UFUNC0:
+            return 0;
+        case TokenKind::FNCT1:
+        case TokenKind::UFUNC1:
+            return 1;
+        case TokenKind::FNCT2:
+        case TokenKind::FNCTRI:
+        case TokenKind::UFUNC2:
+            return 2;
+        case TokenKind::FNCT3:
+        case TokenKind::UFUNC3:
+            return 3;
+        default:
+            return -1;
+    }
+}
+
+// The parameter count of the built-in, user or host function or user constant `name`, resolved
+// as the lexer resolves it: built-ins first.
+ErrorCode parameterCount(const Workspace& workspace, std::string_view name, std::int32_t* count)
+{
+    const Symbol* symbol = name.empty() ? nullptr : builtInSymbols().find(name);
+    if (symbol == nullptr) symbol = workspace.functionPacks.symbols.find(name);
+    const std::int32_t found = symbol != nullptr ? argumentCount(symbol->kind) : -1;
+    if (found < 0) return ErrorCode::kPackNotFound;
+    if (count != nullptr) *count = found;
+    return ErrorCode::kOk;
+}
 
 }  // namespace
 }  // namespace zuzizi
@@ -147,6 +181,13 @@ QV_API int32_t qvGetUserFunctions(char* heads, char** bodies)
             return ErrorCode::kOk;
         },
         zuzizi::Claim::kNames);
+}
+
+QV_API int32_t qvGetFunctionParameterCount(const char* name, int32_t* count)
+{
+    return zuzizi::readGuarded([&](const Workspace& workspace) {
+        return zuzizi::parameterCount(workspace, zuzizi::hostString(name), count);
+    });
 }
 
 QV_API int32_t qvGetUserConstants(char* heads, char** bodies)

@@ -113,6 +113,12 @@ enum class [[nodiscard]] ErrorCode : std::int32_t {
     kIntegralSeriesNotConverged = 1622,
     kChiDomain = 1623,
     kFresnelFailed = 1624,
+
+    kTextBufferTooSmall = 1792,
+    kWorkspaceTextTooLong = 1793,
+    kUnknownWorkspaceVersion = 1794,
+    kBadWorkspaceLine = 1795,
+    kMissingHostFunction = 1796,
 };
 
 constexpr std::int32_t toInt(ErrorCode code) noexcept { return static_cast<std::int32_t>(code); }

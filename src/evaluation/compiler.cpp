@@ -140,6 +140,8 @@ public:
             fail.offset = ctx.tokenStart;
             if (lexicalErrorNamesName(ctx.status) && lexicalFailure_) {
                 program_.failureName.assign(nameAt(ctx.text, ctx.tokenStart));
+            } else if (!lexicalFailure_) {
+                program_.failureName.assign(ctx.syntaxErrorName);
             }
             program_.code.push_back(fail);
         }

@@ -1,6 +1,7 @@
 // Evaluation actions: arithmetic, assignments, built-in and user-function calls, calculus.
 #include "language/actions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -129,6 +130,34 @@ ErrorCode applyBuiltIn(const Symbol& symbol, double& result, Args... args) noexc
     return callResult(true, status, value, result);
 }
 
+// The function whose argument list is open where the lexer stands: the name before the innermost
+// "(" (or "'(") not closed before the token; empty when that parenthesis groups, or names no
+// function.
+std::string_view openCallName(const ParseContext& ctx) noexcept
+{
+    const std::string_view text = ctx.text;
+    std::size_t depth = 0;
+    for (std::size_t i = std::min(ctx.tokenStart, text.size()); i-- > 0;) {
+        if (text[i] == ';') break;  // the statement's start
+        if (text[i] == ')') ++depth;
+        if (text[i] != '(') continue;
+        if (depth-- > 0) continue;
+        std::size_t end = i > 0 && text[i - 1] == '\'' ? i - 1 : i;
+        // Backwards over a name as the lexer reads it: letters and underscores, then digits.
+        std::size_t start = end;
+        while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1])) != 0) --start;
+        while (start > 0 && (std::isalpha(static_cast<unsigned char>(text[start - 1])) != 0 ||
+                             text[start - 1] == '_')) {
+            --start;
+        }
+        const std::string_view name = text.substr(start, end - start);
+        const Symbol* symbol = name.empty() ? nullptr : builtInSymbols().find(name);
+        if (symbol == nullptr && !name.empty()) symbol = ctx.functionPacks.symbols.find(name);
+        return symbol != nullptr && isFunctionKind(symbol->kind) ? name : std::string_view();
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string_view nameAt(std::string_view text, std::size_t start) noexcept
@@ -171,9 +200,12 @@ void reportLexicalError(ParseContext& ctx, ErrorCode status) noexcept
     (void)record(ctx, status, aboutName ? nameAt(ctx.text, ctx.tokenStart) : std::string_view());
 }
 
-void reportSyntaxError(ParseContext& ctx) noexcept
+void reportSyntaxError(ParseContext& ctx, bool commaExpected, bool closeExpected) noexcept
 {
-    (void)record(ctx, syntaxErrorStatus(ctx.lookahead), {});
+    const bool argumentCount = (ctx.lookahead == ',' && closeExpected) ||
+                               (ctx.lookahead == ')' && commaExpected);
+    if (argumentCount) ctx.syntaxErrorName = openCallName(ctx);
+    (void)record(ctx, syntaxErrorStatus(ctx.lookahead), ctx.syntaxErrorName);
 }
 
 void reportStacksExhausted(ParseContext& ctx) noexcept

@@ -74,6 +74,7 @@ struct ParseContext {
     bool lineFeedRead = false;
     std::size_t tokenStart = 0;        // where the lexer stood before the last token it read
     FailureReport* failure = nullptr;  // receives the first failure, when set
+    std::string_view syntaxErrorName{};  // the function a wrong argument count was found in
     bool checking = false;             // a check: actions compute nothing and never fail
     ReductionSink* sink = nullptr;     // when set, reductions are recorded instead of computed
 };
@@ -120,9 +121,12 @@ void reportLexicalError(ParseContext& ctx, ErrorCode status) noexcept;
 // The status of a syntax error found at `lookahead`: "$" 1545, "'" 1306, "," 1321, otherwise 1038.
 [[nodiscard]] ErrorCode syntaxErrorStatus(std::int32_t lookahead) noexcept;
 
-// Records a syntax error at the context's lookahead; records kOutOfMemory when the parse stacks
+// Records a syntax error at the context's lookahead; `commaExpected` and `closeExpected` tell
+// whether the parser would have taken "," or ")" there. A "," where ")" could close a call, or a
+// ")" where "," could go on, is a wrong argument count: the report names the function whose
+// argument list is open, also in ctx.syntaxErrorName. Records kOutOfMemory when the parse stacks
 // cannot grow.
-void reportSyntaxError(ParseContext& ctx) noexcept;
+void reportSyntaxError(ParseContext& ctx, bool commaExpected, bool closeExpected) noexcept;
 void reportStacksExhausted(ParseContext& ctx) noexcept;
 
 // kMinusInfinity, kPlusInfinity, kNotANumber, or kOk for a finite value.

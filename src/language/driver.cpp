@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 
+#include "base/runtime.h"
 #include "evaluation/compiler.h"
 #include "evaluation/program.h"
 #include "language/actions.h"
@@ -78,7 +79,9 @@ bool writeArguments(Pack& function, std::span<const double> arguments, ErrorCode
 }
 
 // Calls the host function bound to `function` with the arguments as they are. The host's nonzero
-// status ends the call unchanged; a value that is not finite fails as any operation's does.
+// status ends the call unchanged; a value that is not finite fails as any operation's does. A stop
+// requested while the host function ran ends the evaluation with kStopped as soon as it returns:
+// both evaluation paths call host functions only here, so they stop alike.
 bool callHostFunction(const Pack& function, std::span<const double> arguments, double& result,
                       ErrorCode& status) noexcept
 {
@@ -86,6 +89,10 @@ bool callHostFunction(const Pack& function, std::span<const double> arguments, d
     std::int32_t hostStatus = 0;
     const double value = host.function(arguments.data(), static_cast<std::int32_t>(arguments.size()),
                                        host.userData, &hostStatus);
+    if (stopRequested()) {
+        status = ErrorCode::kStopped;
+        return false;
+    }
     status = hostStatus != 0 ? static_cast<ErrorCode>(hostStatus) : checkFinite(value);
     if (status != ErrorCode::kOk) return false;
     result = value;

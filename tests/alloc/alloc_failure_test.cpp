@@ -314,6 +314,42 @@ std::int32_t catalogueChecked()
     return constants && functions && texts ? 0 : 99;
 }
 
+// The workspace text of setupSaved, read back by the load scenario.
+std::string savedText;
+
+std::int32_t saveChecked()
+{
+    std::int32_t size = 0;
+    std::int32_t status = qvSaveWorkspace(nullptr, 0, &size);
+    if (status != 0) return status;
+    savedText.assign(static_cast<std::size_t>(size), '\0');
+    status = qvSaveWorkspace(savedText.data(), size, &size);
+    if (status == 0) savedText.pop_back();
+    return status;
+}
+
+// setupHostFunctions with changed settings, values from an evaluation, and its workspace text,
+// kept in savedText; then a workspace of other packs, which a load replaces.
+void setupSaved()
+{
+    setupHostFunctions();
+    expectOk(qvSetIntegrationMethod(2, 1e-7, 12, 4));
+    expectOk(qvAddExpression(7, nullptr, "host_statement_long=host_caller_long(y)"));
+    expectOk(qvSetInitValue(0, kPack, "first_long_statement", 0.1));
+    const Reported evaluated = evaluateAndWait(kPack, "second_long_statement");
+    EXPECT_EQ(evaluated.status, 0);
+    expectOk(saveChecked());
+    expectOk(qvDeletePack(7, nullptr));
+    expectOk(qvDeclarePack(0, "Pack_that_the_load_replaces"));
+}
+
+std::int32_t loadChecked()
+{
+    std::int32_t line = -1;
+    char name[QV_SLOT_SIZE];
+    return qvLoadWorkspace(savedText.c_str(), &line, name);
+}
+
 const CallScenario kCallScenarios[] = {
     {"qvDeclarePack by name", setupWorkspace,
      [] { return qvDeclarePack(0, "Another_pack_with_long_name"); }, 0, 1, false},
@@ -407,6 +443,8 @@ const CallScenario kCallScenarios[] = {
     {"statement and pack deletion", setupWorkspace, deleteStatementsChecked, 0, 1, false},
     {"built-in catalogue and status texts", setupWorkspace, catalogueChecked, 0, 1, false},
     {"qvStopEvaluation", setupEvaluated, stopChecked, 0, 1, false},
+    {"qvSaveWorkspace", setupSaved, saveChecked, 0, 1, false},
+    {"qvLoadWorkspace", setupSaved, loadChecked, 0, 1, false},
     {"qvDeleteAllFunctions and qvDeleteAllConstants", setupWorkspace,
      [] { return qvDeleteAllFunctions() + qvDeleteAllConstants(); }, 0, 1, false},
 };

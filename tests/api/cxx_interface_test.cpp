@@ -24,6 +24,12 @@ namespace {
 
 class CxxInterface : public EmptyWorkspace {};
 
+// The sentence an Error of `code` starts with.
+std::string sentenceOf(std::int32_t code)
+{
+    return code >= 65536 ? "host function status " + std::to_string(code) : qvGetStatusText(code);
+}
+
 // The code of the Error `operation` throws, or 0 when it throws none.
 template <class Operation>
 std::int32_t errorCode(Operation&& operation)
@@ -31,10 +37,22 @@ std::int32_t errorCode(Operation&& operation)
     try {
         operation();
     } catch (const zuzizi::Error& error) {
-        EXPECT_STREQ(error.what(), qvGetStatusText(error.code()));
+        EXPECT_EQ(std::string(error.what()).rfind(sentenceOf(error.code()), 0), 0u) << error.what();
         return error.code();
     }
     return 0;
+}
+
+// The text of the Error `operation` throws, or "" when it throws none.
+template <class Operation>
+std::string errorText(Operation&& operation)
+{
+    try {
+        operation();
+    } catch (const zuzizi::Error& error) {
+        return error.what();
+    }
+    return "";
 }
 
 TEST_F(CxxInterface, PackLivesAsLongAsItsObject)
@@ -103,27 +121,58 @@ TEST_F(CxxInterface, AsyncEvaluationAndTheBusyLibrary)
     EXPECT_DOUBLE_EQ(pack.value("r"), 6.0);
 }
 
-TEST_F(CxxInterface, DestructorWaitsForARunningEvaluation)
+TEST_F(CxxInterface, DestructorStopsItsEvaluationAndWaitsForIt)
 {
     std::promise<void> entered;
-    std::atomic<bool> returned{false};
-    zuzizi::HostFunction slow("slow", [&entered, &returned](double x) {
-        entered.set_value();
+    std::atomic<int> calls{0};
+    std::atomic<int> returned{0};
+    zuzizi::HostFunction slow("slow", [&entered, &calls, &returned](double x) {
+        if (calls++ == 0) entered.set_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        returned = true;
+        ++returned;
         return x;
     });
     std::future<int> status;
     {
         zuzizi::Pack pack("P");
-        pack.add("r=slow(2)");
-        status = pack.evaluateAsync("r");
+        std::string statements = "r0=slow(0)";
+        for (int i = 1; i < 30; ++i) {
+            statements += ";r" + std::to_string(i) + "=slow(" + std::to_string(i) + ")";
+        }
+        pack.add(statements);
+        status = pack.evaluateAsync("r29");
         entered.get_future().wait();
     }
-    // The pack went only once the evaluation that used it was over.
-    EXPECT_TRUE(returned);
+    // The destructor stopped the evaluation, which ended when the host function returned; the
+    // pack went only once the evaluation that used it was over.
+    EXPECT_EQ(status.get(), 3);
+    EXPECT_EQ(returned.load(), calls.load());
+    EXPECT_LT(calls.load(), 30);
     EXPECT_EQ(qvGetNumPacks(), 0);
+}
+
+TEST_F(CxxInterface, DestructorLeavesAnotherPacksEvaluationRunning)
+{
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    zuzizi::HostFunction gate("gate", [&entered, released]() {
+        entered.set_value();
+        released.wait();
+        return 5.0;
+    });
+    zuzizi::Pack running("P");
+    running.add("r=gate+1");
+    auto other = std::make_unique<zuzizi::Pack>("Q");
+    std::future<int> status = running.evaluateAsync("r");
+    entered.get_future().wait();
+    std::thread destroyer([&other] { other.reset(); });
+    // The other pack's destructor waits without stopping; the evaluation then ends on its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+    destroyer.join();
     EXPECT_EQ(status.get(), 0);
+    EXPECT_DOUBLE_EQ(running.value("r"), 6.0);
 }
 
 TEST_F(CxxInterface, TimeoutStopsTheEvaluation)
@@ -207,12 +256,61 @@ TEST_F(CxxInterface, HostFunctionInUseOutlivesItsObject)
     state.reset();
     // v still calls t, so the library kept it, and its callable with its captures.
     EXPECT_FALSE(observed.expired());
-    EXPECT_EQ(qvDeclareHostFunction("t", 0, zuzizi::detail::callHost, nullptr), 256);
+    EXPECT_EQ(errorCode([] { zuzizi::HostFunction again("t", [](double x) { return x; }); }), 256);
     zuzizi::Pack pack("P");
     pack.add("r=v(2)").evaluate("r");
     EXPECT_DOUBLE_EQ(pack.value("r"), 8.0);
+    // Once nothing calls it, it is deleted with its callable, and its name is free again.
     zuzizi::deleteFunction("v");
-    EXPECT_EQ(qvDeleteHostFunction("t"), 0);
+    EXPECT_TRUE(observed.expired());
+    EXPECT_EQ(qvDeleteHostFunction("t"), 257);
+    pack.set("r=t(2)");
+    EXPECT_EQ(errorCode([&] { pack.evaluate("r"); }), 1035);
+    zuzizi::HostFunction fresh("t", [](double x) { return -x; });
+    pack.evaluate("r");
+    EXPECT_DOUBLE_EQ(pack.value("r"), -2.0);
+}
+
+TEST_F(CxxInterface, HostFunctionNameFreedByEveryChangeOfItsCallers)
+{
+    struct Case {
+        const char* what;
+        const char* caller;  // declared as a function when it starts "w(", else as a constant
+        std::function<void()> change;
+        bool freedAtOnce;  // else by the next HostFunction of the name
+    };
+    const Case cases[] = {
+        {"new body", "w(x)=t(x)", [] { zuzizi::setFunction("w", "x"); }, true},
+        {"constant made a number", "k=t(1)", [] { zuzizi::setConstant("k", 1.0); }, true},
+        {"constant given a body", "k=t(1)", [] { zuzizi::setConstant("k", "2"); }, true},
+        {"function deleted", "w(x)=t(x)", [] { zuzizi::deleteFunction("w"); }, true},
+        {"constant deleted", "k=t(1)", [] { zuzizi::deleteConstant("k"); }, true},
+        {"all functions deleted", "w(x)=t(x)", [] { zuzizi::deleteAllFunctions(); }, true},
+        {"all constants deleted", "k=t(1)", [] { zuzizi::deleteAllConstants(); }, true},
+        {"deleted through the C export", "w(x)=t(x)", [] { ASSERT_EQ(qvDeleteFunction("w"), 0); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto state = std::make_shared<double>(1.0);
+        std::weak_ptr<double> observed = state;
+        {
+            zuzizi::HostFunction t("t", [state](double x) { return *state + x; });
+            if (std::string(c.caller).rfind("w(", 0) == 0) {
+                zuzizi::declareFunction(c.caller);
+            } else {
+                zuzizi::declareConstant(c.caller);
+            }
+            state.reset();
+        }
+        ASSERT_FALSE(observed.expired());
+        c.change();
+        EXPECT_EQ(observed.expired(), c.freedAtOnce);
+        zuzizi::HostFunction next("t", [](double x) { return x; });
+        EXPECT_TRUE(observed.expired());
+        zuzizi::deleteAllFunctions();
+        zuzizi::deleteAllConstants();
+    }
 }
 
 TEST_F(CxxInterface, ExceptionsOfCallablesBecomeStatuses)
@@ -221,25 +319,61 @@ TEST_F(CxxInterface, ExceptionsOfCallablesBecomeStatuses)
         const char* what;
         std::function<double(double)> body;
         std::int32_t status;
+        const char* text;  // what() of the evaluation's Error
     };
     const Case cases[] = {
-        {"own code", [](double) -> double { throw zuzizi::Error(65541); }, 65541},
-        {"library code kept", [](double) -> double { throw zuzizi::Error(1027); }, 1027},
-        {"stop code replaced", [](double) -> double { throw zuzizi::Error(3); }, 65536},
-        {"other exception", [](double) -> double { throw std::runtime_error("x"); }, 65536},
-        {"not an exception", [](double) -> double { throw 1; }, 65536},
-        {"no exception", [](double x) { return x; }, 0},
+        {"own code", [](double) -> double { throw zuzizi::Error(65541); }, 65541,
+         "host function status 65541"},
+        {"own code with a detail", [](double) -> double { throw zuzizi::Error(70000, "cold"); },
+         70000, "host function status 70000: cold"},
+        {"library code kept", [](double) -> double { throw zuzizi::Error(1027); }, 1027,
+         "Division by zero."},
+        {"stop code replaced", [](double) -> double { throw zuzizi::Error(3); }, 65536,
+         "host function status 65536"},
+        {"other exception", [](double) -> double { throw std::runtime_error("no sensor"); },
+         65536, "host function status 65536: no sensor"},
+        {"not an exception", [](double) -> double { throw 1; }, 65536,
+         "host function status 65536"},
+        {"no exception", [](double x) { return x; }, 0, ""},
     };
+    ASSERT_STREQ(qvGetStatusText(1027), "Division by zero.");
     zuzizi::Pack pack("P");
     pack.add("r=h(1)");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zuzizi::HostFunction h("h", c.body);
         EXPECT_EQ(errorCode([&] { pack.evaluate("r"); }), c.status);
+        EXPECT_EQ(errorText([&] { pack.evaluate("r"); }), c.text);
+    }
+    {
+        // The message belongs to the evaluation that met it.
+        zuzizi::HostFunction h("h", [](double) -> double { throw std::runtime_error("once"); });
+        EXPECT_EQ(errorText([&] { pack.evaluate("r"); }), "host function status 65536: once");
+        pack.set("r=1/0");
+        EXPECT_EQ(errorText([&] { pack.evaluate("r"); }), "Division by zero.");
+        pack.set("r=h(1)");
     }
     // Once destroyed, the name is unknown again.
     EXPECT_EQ(errorCode([&] { pack.evaluate("r"); }), 1035);
     EXPECT_EQ(errorCode([] { zuzizi::HostFunction h("sin", [](double x) { return x; }); }), 16);
+}
+
+TEST_F(CxxInterface, WrongArgumentCountsSayWhatTheFunctionTakes)
+{
+    zuzizi::declareFunction("g(x)=x");
+    zuzizi::HostFunction none("k", [] { return 2.0; });
+    zuzizi::Pack pack("P");
+    const std::pair<const char*, std::string> cases[] = {
+        {"r=g(1,2)", sentenceOf(1321) + ": g takes 1 argument"},
+        {"r=atan2(1)", sentenceOf(1038) + ": atan2 takes 2 arguments"},
+        {"r=betai(1,2)", sentenceOf(1038) + ": betai takes 3 arguments"},
+        {"r=g(1+)", sentenceOf(1038)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        pack.clear().add(c.first);
+        EXPECT_EQ(errorText([&] { pack.evaluate("r"); }), c.second);
+    }
 }
 
 TEST_F(CxxInterface, UserFunctionsConstantsAndSettings)

@@ -51,6 +51,11 @@ const PlaceCase kPlaces[] = {
     {{"g(x)=sqrt(x-5)"}, "a=1; b=a+g(2); c=3", "c", 1026, "b", 5, "g"},  // inside the body
     {{"g(x)=h(x)", "h(x)=1/(x-2)"}, "a=g(2)", "a", 1027, "a", 3, "g"},   // outermost call
     {{}, "a=1; b=2", "zz", 773, "", -1, ""},                             // outside the parse
+    // A wrong number of arguments keeps its syntax-error status and names the function.
+    {{"g(x)=x"}, "a=1; b=g(1,2)", "b", 1321, "b", 3, "g"},
+    {{}, "a=atan2(1)", "a", 1038, "a", 7, "atan2"},
+    {{"h(x,y)=x*y"}, "a=h(1,2,3)", "a", 1321, "a", 5, "h"},
+    {{}, "a=(1,2)", "a", 1321, "a", 2, ""},  // a group, no call
 };
 
 TEST_F(Diagnostics, FailurePlacesStatementOffsetAndName)

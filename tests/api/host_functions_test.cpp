@@ -2,10 +2,12 @@
 // position of the language, the statuses they pass on, and the busy state they run in.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/evaluation_reports.h"
@@ -270,6 +272,84 @@ TEST_F(HostFunctions, DeletionAndTheUserFunctionExports)
     EXPECT_EQ(evaluateAndWait("P", "r"), 1035);  // its name is unknown again
     ASSERT_EQ(qvDeclareHostFunction("h1", 1, cube, nullptr), 0);  // and free again
     EXPECT_EQ(evaluateAndWait("P", "r"), 0);
+}
+
+// Counts its calls; the first one returns only after the stop has reported 3 to the callback, so
+// the stop flag is set when it returns.
+std::atomic<int> gateCalls{0};
+
+double waitForTheStop(const double*, int32_t, void*, int32_t*)
+{
+    if (gateCalls++ == 0) {
+        EXPECT_TRUE(reports.waitFor(1));
+    }
+    return 1.0;
+}
+
+TEST_F(HostFunctions, AStopEndsTheEvaluationWhenTheHostFunctionReturns)
+{
+    gateCalls = 0;
+    reports.clear();
+    ASSERT_EQ(qvDeclareHostFunction("h", 0, waitForTheStop, nullptr), 0);
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=h;b=h+1;r=h+2"), 0);
+    ASSERT_EQ(qvEvaluateExpression(recordStatus, 0, "P", "r"), 0);
+    while (gateCalls.load() == 0) std::this_thread::yield();
+    qvStopEvaluation();  // waits its 3.5 s for the worker, which waits for this report
+    while (qvGetNumPacks() < 0) std::this_thread::yield();
+    // The worker ended with 3 after the first call: no further call, no report of its own.
+    EXPECT_EQ(gateCalls.load(), 1);
+    EXPECT_EQ(reports.snapshot(), (std::vector<int32_t>{3}));
+    // The next evaluation runs in full.
+    EXPECT_EQ(evaluateAndWait("P", "r"), 0);
+    EXPECT_EQ(valueOf("r"), 3.0);
+}
+
+TEST_F(HostFunctions, PolynomialDerivativeTakesCountLessOneSamples)
+{
+    Probe probe;
+    probe.answer = 1.0;
+    ASSERT_EQ(qvDeclareHostFunction("probe", 1, answerProbe, &probe), 0);
+    ASSERT_EQ(qvSetDerivativeMethod(2, 0.5, 5), 0);
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "r=probe'(1)"), 0);
+    const int32_t status = evaluateAndWait("P", "r");
+    // Back to the initial settings: method 2's spacing and count first, then method 0.
+    ASSERT_EQ(qvSetDerivativeMethod(2, 0.001, 9), 0);
+    ASSERT_EQ(qvSetDerivativeMethod(0, 20, 0), 0);
+    ASSERT_EQ(status, 0);
+    // Count 5: four samples from x - (5 div 2) * spacing on.
+    const std::vector<std::vector<double>> expected = {{0.0}, {0.5}, {1.0}, {1.5}};
+    EXPECT_EQ(probe.calls, expected);
+}
+
+struct CountCase {
+    const char* name;
+    int32_t status;
+    int32_t count;
+};
+
+TEST_F(HostFunctions, ParameterCountsOfEveryKindOfFunction)
+{
+    declareShapes();
+    ASSERT_EQ(qvDeclareFunction("u(x,y)=x+y"), 0);
+    ASSERT_EQ(qvDeclareConstant("k=2"), 0);
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=1"), 0);
+    const CountCase cases[] = {
+        {"sin", 0, 1},  {"atan2", 0, 2}, {"round", 0, 2}, {"betai", 0, 3},
+        {"u", 0, 2},    {"k", 0, 0},     {"h0", 0, 0},    {"h3", 0, 3},
+        {"PI", 257, -7}, {"a", 257, -7}, {"P", 257, -7},  {"x", 257, -7},
+        {"", 257, -7},  {"nothing", 257, -7},
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t count = -7;
+        EXPECT_EQ(qvGetFunctionParameterCount(c.name, &count), c.status);
+        EXPECT_EQ(count, c.count);
+    }
+    EXPECT_EQ(qvGetFunctionParameterCount("sin", nullptr), 0);
+    EXPECT_EQ(qvGetFunctionParameterCount(nullptr, nullptr), 257);
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/runtime.h"
 #include "evaluation/compiler.h"
 #include "language/driver.h"
 #include "language/parser.h"
+#include "workspace/host_functions.h"
 #include "workspace/number_text.h"
 #include "workspace/packs.h"
 #include "workspace/statements.h"
@@ -92,8 +94,11 @@ protected:
         EXPECT_EQ(compiledPlace.statement, referencePlace.statement);
         EXPECT_EQ(compiledPlace.offset, referencePlace.offset);
         EXPECT_EQ(compiledPlace.name, referencePlace.name);
+        lastPlace = compiledPlace;
         return toInt(compiledStatus);
     }
+
+    FailureLocation lastPlace;  // where the latest evaluate() failed
 
     Pack& compiledPack() { return *findPack(compiled.packs, 1, ""); }
 
@@ -300,6 +305,63 @@ TEST_F(TwoWorkspaces, RecursionEndsAtTheDepthGuardWhileOuterRunsKeepTheirProgram
     useReferenceEvaluation(false);
     EXPECT_EQ(statuses[0], 1);
     EXPECT_EQ(statuses[1], 1);
+}
+
+// A call with a wrong number of arguments keeps its syntax-error status and names the function.
+TEST_F(TwoWorkspaces, WrongArgumentCountsNameTheFunction)
+{
+    declare("g(x)=x");
+    declare("h(x,y)=x*y");
+    const struct {
+        const char* statement;
+        int status;
+        std::int32_t offset;
+        const char* name;
+    } cases[] = {
+        {"a=g(1,2)", 1321, 3, "g"},    {"a=atan2(1)", 1038, 7, "atan2"},
+        {"a=1+h(g(1))", 1038, 8, "h"}, {"a=h(1,2,3)", 1321, 5, "h"},
+        {"a=g(1+)", 1038, 4, ""},      {"a=(1,2)", 1321, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        for (Workspace* workspace : {&compiled, &reference}) {
+            ErrorCode status = ErrorCode::kOk;
+            if (findPack(workspace->packs, 1, "") != nullptr) {
+                ASSERT_TRUE(deleteAllStatements(*workspace, 1, "", status));
+            }
+        }
+        add(c.statement);
+        EXPECT_EQ(evaluate("a"), c.status);
+        EXPECT_EQ(lastPlace.offset, c.offset);
+        EXPECT_EQ(lastPlace.name, c.name);
+    }
+}
+
+// Asks for a stop while it runs, as qvStopEvaluation would from the host's thread.
+double requestStop(const double*, std::int32_t, void* userData, std::int32_t*)
+{
+    ++*static_cast<int*>(userData);
+    stopFlag().store(1);
+    return 1.0;
+}
+
+// The stop is seen as soon as the host function returns, in both, also inside a user function.
+TEST_F(TwoWorkspaces, AStopEndsTheEvaluationWhenAHostFunctionReturns)
+{
+    int calls[2] = {0, 0};
+    Workspace* sides[2] = {&compiled, &reference};
+    for (int side = 0; side < 2; ++side) {
+        ErrorCode status = ErrorCode::kOk;
+        ASSERT_NE(declareHostFunction(sides[side]->packs, sides[side]->functionPacks, "stopper",
+                                      HostBinding{requestStop, &calls[side], 1}, status),
+                  nullptr);
+    }
+    declare("u(x)=stopper(x)+1");
+    add("a=stopper(1);b=u(2);c=stopper(3)");
+    EXPECT_EQ(evaluate("c"), 3);
+    stopFlag().store(0);
+    EXPECT_EQ(calls[0], 1);
+    EXPECT_EQ(calls[1], 1);
 }
 
 // Texts no statement entry accepts (inner assignments) still compile to the parse's effects.

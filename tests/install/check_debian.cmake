@@ -3,7 +3,7 @@
 # consumers and the calculator from that root with check_install.cmake, and runs lintian on them:
 # an error fails, warnings are printed.
 #
-#   cmake -DCPACK=... -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -DLIBDIR=...
+#   cmake -DCPACK=... -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DVERSION=... -DLIBDIR=...
 #         <check_install.cmake's variables> -P check_debian.cmake
 cmake_minimum_required(VERSION 3.25)
 set(source_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -76,6 +76,12 @@ run(control ${DPKG_DEB} --info ${lib} shlibs)
 if(NOT control MATCHES "^libzuzizi ${major} libzuzizi0 \\(>= ${version_pattern}\\)\n$")
     message(FATAL_ERROR "libzuzizi0's shlibs file reads '${control}'")
 endif()
+# The symbols file is the checked-in one, which the exports test keeps in step with the library.
+run(control ${DPKG_DEB} --info ${lib} symbols)
+file(READ ${SOURCE_DIR}/cmake/debian/libzuzizi0.symbols expected_symbols)
+if(NOT control STREQUAL expected_symbols)
+    message(FATAL_ERROR "libzuzizi0's symbols file reads\n${control}\ninstead of\n${expected_symbols}")
+endif()
 expect_field(${lib} Depends "(^|, )libc6 ")
 expect_field(${lib} Section "^libs\n$")
 
@@ -90,7 +96,12 @@ if(CALCULATOR)
     set(cli_files usr/bin/zuzizi usr/share/man/man1/zuzizi.1.gz usr/share/doc/zuzizi/copyright)
     expect_files(${cli} "${cli_files}" "${so}.${major};${so}")
     # Computed by dpkg-shlibdeps from the calculator's ELF file, the library's among them.
-    expect_field(${cli} Depends "(^|, )libzuzizi0 \\(>= ${version_pattern}\\)(,|\n)")
+    # The version is that of the newest export it calls, from the symbols file: this one at most.
+    run(depends ${DPKG_DEB} --field ${cli} Depends)
+    if(NOT depends MATCHES "(^|, )libzuzizi0 \\(>= ([0-9.]+)\\)(,|\n)" OR
+            CMAKE_MATCH_2 VERSION_GREATER VERSION)
+        message(FATAL_ERROR "zuzizi depends on '${depends}'")
+    endif()
     expect_field(${cli} Depends "(^|, )libc6 \\(>= ")
 endif()
 
@@ -111,16 +122,27 @@ foreach(package IN ITEMS libzuzizi0 libzuzizi-dev zuzizi)
         message(FATAL_ERROR "${package}'s copyright file does not give the MIT licence:\n${copyright}")
     endif()
 endforeach()
+# The changelog, written from CHANGELOG.md, opens with this version.
+find_program(GZIP gzip REQUIRED)
+run(changelog ${GZIP} -dc ${root}/usr/share/doc/libzuzizi0/changelog.gz)
+if(NOT changelog MATCHES "^zuzizi \\(${version_pattern}\\) unstable; urgency=medium\n")
+    message(FATAL_ERROR "the changelog does not open with version ${VERSION}: is it in "
+        "CHANGELOG.md?\n${changelog}")
+endif()
 run(ignored ${CMAKE_COMMAND} -DPREFIX=${root}/usr -DPC_PREFIX=/usr -DWORK_DIR=${WORK_DIR}/consumers
     -DBUILD_DIR=${BUILD_DIR} -DCONFIG=${CONFIG} -DVERSION=${VERSION} -DLIBDIR=${LIBDIR}
     -DINCLUDEDIR=${INCLUDEDIR} -DBINDIR=${BINDIR} -DCALCULATOR=${CALCULATOR}
     -DC_COMPILER=${C_COMPILER} -DCXX_COMPILER=${CXX_COMPILER} -DGENERATOR=${GENERATOR}
     -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
 
-# lintian exits nonzero on an error; warnings are shown and tolerated.
-execute_process(COMMAND ${LINTIAN} --fail-on error --tag-display-limit 0 ${lib} ${dev} ${cli}
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+# lintian exits nonzero on an error; warnings and information tags are shown and tolerated,
+# except the one the symbols file answers.
+execute_process(COMMAND ${LINTIAN} --fail-on error --display-info --tag-display-limit 0
+    ${lib} ${dev} ${cli} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message("lintian:\n${output}")
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "lintian found errors (${result}):\n${output}${errors}")
+endif()
+if(output MATCHES "no-symbols-control-file")
+    message(FATAL_ERROR "lintian finds no symbols file in libzuzizi0")
 endif()

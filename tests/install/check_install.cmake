@@ -72,6 +72,12 @@ if(internal)
     message(FATAL_ERROR "internal archives installed: ${internal}")
 endif()
 
+# The CMake package names the MIT licence.
+file(READ ${prefix}/${LIBDIR}/cmake/zuzizi/zuzizi-config.cmake config_file)
+if(NOT config_file MATCHES "MIT licence")
+    message(FATAL_ERROR "zuzizi-config.cmake does not name the licence")
+endif()
+
 # C++ through the CMake package, with the version the package must accept.
 set(cxx_build ${WORK_DIR}/cxx_consumer)
 run(ignored ${CMAKE_COMMAND} -S ${source_dir}/cxx_consumer -B ${cxx_build} -G ${GENERATOR}

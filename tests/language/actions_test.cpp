@@ -103,7 +103,7 @@ TEST(Actions, TheFirstFailureIsKept)
     double result = kUnset;
     EXPECT_FALSE(remainder(ctx, 1, 0.5, result));
     EXPECT_FALSE(divide(ctx, 1, 0, result));
-    reportSyntaxError(ctx);
+    reportSyntaxError(ctx, false, false);
     reportStacksExhausted(ctx);
     EXPECT_EQ(toInt(ctx.status), 1029);
 }
@@ -122,13 +122,45 @@ TEST(Actions, SyntaxErrorStatusFollowsTheLookahead)
         TestPack test;
         ParseContext ctx{test.functionPacks, test.pack, ""};
         ctx.lookahead = c.lookahead;
-        reportSyntaxError(ctx);
+        reportSyntaxError(ctx, true, true);
         EXPECT_EQ(toInt(ctx.status), c.status);
+        EXPECT_EQ(ctx.syntaxErrorName, "");  // no call is open
     }
     TestPack test;
     ParseContext ctx{test.functionPacks, test.pack, ""};
     reportStacksExhausted(ctx);
     EXPECT_EQ(toInt(ctx.status), 1);
+}
+
+TEST(Actions, AWrongArgumentCountNamesTheOpenCall)
+{
+    const struct {
+        const char* text;
+        std::size_t tokenStart;
+        std::int32_t lookahead;
+        bool commaExpected;
+        bool closeExpected;
+        const char* name;
+    } cases[] = {
+        {"r=atan2(1);", 9, ')', true, false, "atan2"},
+        {"r=2atan2(sin(1));", 15, ')', true, false, "atan2"},
+        {"r=sin(1,2);", 7, ',', false, true, "sin"},
+        {"r=sin'(1,2);", 8, ',', false, true, "sin"},
+        {"r=sin(1+);", 8, ')', false, false, ""},   // an operand was expected
+        {"r=(1,2);", 4, ',', false, true, ""},     // a group's parenthesis
+        {"r=x1(1,2);", 6, ',', false, true, ""},   // no function of that name
+        {"a=sin(1;b=1,2);", 11, ',', false, true, ""},  // not across statements
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TestPack test;
+        ParseContext ctx{test.functionPacks, test.pack, c.text};
+        ctx.tokenStart = c.tokenStart;
+        ctx.lookahead = c.lookahead;
+        reportSyntaxError(ctx, c.commaExpected, c.closeExpected);
+        EXPECT_EQ(ctx.syntaxErrorName, c.name);
+        EXPECT_EQ(toInt(ctx.status), c.lookahead == ',' ? 1321 : 1038);
+    }
 }
 
 TEST(Actions, SaturatingTruncation)

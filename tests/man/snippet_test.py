@@ -10,7 +10,8 @@ In zuzizi(1) the EXAMPLES block is run as a calculator snippet, and the other bl
 the JSON output, must read as JSON. zuzizi(3)'s one block is the example host that manual_test
 builds and runs.
 
-Environment: ZUZIZI_README, ZUZIZI_MAN_DIR, ZUZIZI_CALCULATOR, ZUZIZI_HEADER, ZUZIZI_LIBRARY,
+Environment: ZUZIZI_README, ZUZIZI_MAN_DIR, ZUZIZI_CALCULATOR, ZUZIZI_HEADER,
+ZUZIZI_GENERATED_INCLUDE_DIR (the directory of the generated version header), ZUZIZI_LIBRARY,
 ZUZIZI_C_COMPILER, ZUZIZI_CXX_COMPILER.
 """
 import json
@@ -25,9 +26,8 @@ from manual_test import page, section, unescape
 
 README = os.environ["ZUZIZI_README"]
 CALCULATOR = os.environ["ZUZIZI_CALCULATOR"]
-INCLUDE_DIR = os.path.dirname(os.path.dirname(os.environ["ZUZIZI_HEADER"]))
-# The version header is generated into the build tree, beside the source tree's header.
-GENERATED_INCLUDE_DIR = os.environ["ZUZIZI_GENERATED_INCLUDE_DIR"]
+INCLUDE_DIRS = [os.path.dirname(os.path.dirname(os.environ["ZUZIZI_HEADER"])),
+                os.environ["ZUZIZI_GENERATED_INCLUDE_DIR"]]
 LIBRARY_DIR = os.path.dirname(os.environ["ZUZIZI_LIBRARY"])
 COMPILERS = {
     "c": [os.environ["ZUZIZI_C_COMPILER"], "-std=c99", "-x", "c"],
@@ -56,8 +56,8 @@ def run_program(language, text, work):
     """Compiles the program against the source tree's headers and the built library, runs it,
     and gives (exit status, standard output, standard error)."""
     program = os.path.join(work, "snippet")
-    subprocess.run([*COMPILERS[language], "-Wall", "-Wextra", "-Werror", "-I", INCLUDE_DIR,
-                    "-I", GENERATED_INCLUDE_DIR, "-",
+    subprocess.run([*COMPILERS[language], "-Wall", "-Wextra", "-Werror",
+                    *("-I" + directory for directory in INCLUDE_DIRS), "-",
                     "-x", "none", "-L", LIBRARY_DIR, "-lzuzizi", "-pthread", "-o", program],
                    input=text, text=True, check=True, timeout=300)
     done = subprocess.run([program], capture_output=True, text=True, timeout=120,

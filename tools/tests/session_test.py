@@ -128,7 +128,7 @@ DELETE = [
     (":rad", ""),
     (":delete c d", ""),
     (":show", "a = 1\nb = 2\ne = 4\n"),
-    (":delete a b e", ""),
+    (":delete a b e a", ""),
     (":show", ""),
     ("sin(PI/2)", "1\n"),
 ]
