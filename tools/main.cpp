@@ -28,12 +28,17 @@ constexpr const char* kPack = "calculator";
 constexpr std::size_t kConversionBuffer = 80;
 constexpr std::int32_t kDefaultWidth = 64;
 
-// Applies the angle, derivative and integration settings and the declarations, in that order.
+// Applies the series threads, the angle, derivative and integration settings and the
+// declarations, in that order.
 bool applySetup(const Options& options, Definitions& definitions)
 {
     std::int32_t status = qvDeclarePack(0, kPack);
     if (status != QV_OK) {
         reportStatus(status, kPack);
+        return false;
+    }
+    if ((status = qvSetSeriesThreads(options.threads)) != QV_OK) {
+        reportStatus(status, "--threads");
         return false;
     }
     if (options.radians && (status = qvSetAngleMode(0)) != QV_OK) {
