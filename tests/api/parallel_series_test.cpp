@@ -448,6 +448,43 @@ TEST_F(ParallelSeries, StopReachesEveryThread)
     EXPECT_NEAR(again.results[1], 16.0 / 3, 1e-4);
 }
 
+// Stops at any moment of a shared series (while threads start, copy the packs, run chunks or merge
+// what they left) leave every item either as the sequential series gives it or NaN and 3, and the
+// library idle and usable.
+TEST_F(ParallelSeries, StopsAtAnyMoment)
+{
+    ASSERT_EQ(qvDeclarePack(0, "S"), 0);
+    ASSERT_EQ(qvAddExpression(0, "S", "x=0;a=hs(x);y=sin(a)*exp(-(x^2))/x"), 0);
+    std::vector<double> values;
+    for (int i = 0; i < 65536; ++i) values.push_back((i % 977) * 0.01);
+    ASSERT_EQ(qvSetSeriesThreads(1), 0);
+    Series reference(values);
+    ASSERT_EQ(runSeries(reference, "S", "y", "x"), 0);
+    ASSERT_EQ(qvSetSeriesThreads(4), 0);
+    std::mt19937 random(7);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        Series series(values);
+        reports.clear();
+        ASSERT_EQ(series.start("S", "y", "x"), 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        qvStopEvaluation();
+        EXPECT_NE(qvGetNumPacks(), -1);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (series.statuses[i] == 3) {
+                EXPECT_TRUE(std::isnan(series.results[i])) << i;
+                continue;
+            }
+            ASSERT_EQ(series.statuses[i], reference.statuses[i]) << i;
+            ASSERT_TRUE(sameBits(series.results[i], reference.results[i])) << i;
+        }
+    }
+    Series again(values);
+    EXPECT_EQ(runSeries(again, "S", "y", "x"), 0);
+    expectSameBits(reference.results, again.results, "result after the stops");
+    EXPECT_EQ(reference.statuses, again.statuses);
+}
+
 // --- The exports ---------------------------------------------------------------------------------
 
 TEST_F(ParallelSeries, ThreadCountExport)
