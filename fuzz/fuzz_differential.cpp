@@ -485,9 +485,10 @@ void compareSeries(const std::vector<double> (&results)[2],
 
 // The last step of a run: a series, first through the evaluating parse against the runner's loop
 // (everything compared, as after any step), then the runner's loop in sequence against the same
-// series shared over threads. The second compares the results, statuses, host packs and
-// listings: the threads leave the internal packs of the user functions with the arguments of
-// other calls than the last, which no export reads and every call writes before it reads.
+// series shared over threads: results, statuses, host packs and listings, and the internal packs
+// of the user functions too once an item has succeeded. (When every item fails, the threads may
+// leave those with the arguments of another call than the last, which every call writes before
+// it reads them.)
 void runSeriesStep(Sides& sides, Generator& generator)
 {
     FuzzedDataProvider& data = generator.data();
@@ -520,6 +521,11 @@ void runSeriesStep(Sides& sides, Generator& generator)
     if (sequential != shared) fail("series status");
     compareSeries(results, statuses);
     comparePacks(sides.reference.packs, sides.compiled.packs);
+    for (std::int32_t status : statuses[0]) {
+        if (status != 0) continue;
+        comparePacks(sides.reference.functionPacks, sides.compiled.functionPacks);
+        break;
+    }
     for (PackKind kind : {PackKind::kFunction, PackKind::kConstant}) {
         if (listing(sides.reference, kind) != listing(sides.compiled, kind)) fail("listing");
     }

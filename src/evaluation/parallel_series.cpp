@@ -29,6 +29,8 @@ constexpr std::int32_t kChunksPerThread = 16;
 // A host program that still creates a variable goes on in sequence, an item at a time, for at
 // most this many items while it waits for one that gets past the creation.
 constexpr int kSettlingItems = 16;
+// At most this many failing items after the last one that succeeded are evaluated again.
+constexpr std::int32_t kReplayedFailures = 64;
 
 // Item `index` as a single evaluation request: the text of its value, then the whole evaluation.
 ErrorCode evaluateByText(Workspace& workspace, const SeriesRequest& request,
@@ -267,6 +269,28 @@ std::vector<pthread_t> startHelpers(ParallelRun& run, int count, std::size_t sta
     return helpers;
 }
 
+// The threads leave the workspace's packs of user functions and constants as the first items
+// left them. The last item that succeeded called every user function it reaches, so evaluating
+// it and the items after it once more on the workspace leaves every pack as the series in
+// sequence does; their results and statuses come out the same. After a longer run of failing
+// items only the last item is evaluated again: the host pack is right already, and the internal
+// packs of the functions then hold the arguments of that item's calls, and of earlier calls for a
+// function it did not reach. False after a stop.
+bool replayTail(const SeriesRequest& request, SeriesRunner& runner) noexcept
+{
+    const SeriesItems& items = request.items;
+    const std::int32_t oldest = std::max(0, items.count - 1 - kReplayedFailures);
+    std::int32_t first = items.count - 1;
+    for (std::int32_t last = items.count - 1; last >= oldest; --last) {
+        if (items.statuses[last] == toInt(ErrorCode::kOk)) {
+            first = last;
+            break;
+        }
+    }
+    std::int32_t next = first;
+    return runner.runItems(items, first, items.count, next);
+}
+
 // The items from `begin` on over `threads` threads. False after a stop. Throws std::bad_alloc
 // before any item runs.
 bool runParallel(Workspace& workspace, const SeriesRequest& request, SeriesRunner& runner,
@@ -280,7 +304,7 @@ bool runParallel(Workspace& workspace, const SeriesRequest& request, SeriesRunne
     run.merge(lastBegun);
     if (run.anyStopped()) return false;
     const std::size_t untaken = run.firstUntaken();
-    if (untaken == run.chunks.size()) return true;
+    if (untaken == run.chunks.size()) return replayTail(request, runner);
     // No thread could copy the packs, or a stop came between chunks.
     const std::int32_t first = run.chunks[untaken].begin;
     std::int32_t next = first;

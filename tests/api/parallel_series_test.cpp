@@ -212,17 +212,23 @@ private:
         static const char* const kOperators[] = {"+", "-", "*", "/", "^"};
         static const char* const kFunctions[] = {"sin", "cos", "exp", "sqrt", "ln", "gamma",
                                                  "f", "hs", "hu"};
+        // Built by appending: the order of the random choices is that of the text.
+        std::string text;
         const int kind = pick(12);
         if (kind < 6) {
-            return "(" + expression(depth - 1) + kOperators[pick(5)] + expression(depth - 1) + ")";
+            text.append("(").append(expression(depth - 1)).append(kOperators[pick(5)]);
+            return text.append(expression(depth - 1)).append(")");
         }
         if (kind < 10) {
-            const char* name = kFunctions[pick(9)];
-            return std::string(name) + "(" + expression(depth - 1) + ")";
+            text.append(kFunctions[pick(9)]).append("(").append(expression(depth - 1));
+            return text.append(")");
         }
-        if (kind == 10) return "g(" + expression(depth - 1) + "," + expression(depth - 1) + ")";
-        return pick(2) == 0 ? "f'(" + expression(depth - 1) + ")"
-                            : "f$(0," + expression(depth - 1) + ")";
+        if (kind == 10) {
+            text.append("g(").append(expression(depth - 1)).append(",");
+            return text.append(expression(depth - 1)).append(")");
+        }
+        text.append(pick(2) == 0 ? "f'(" : "f$(0,").append(expression(depth - 1));
+        return text.append(")");
     }
 
     std::mt19937 random_;
@@ -235,6 +241,7 @@ private:
 struct Outcome {
     Series series;
     int32_t reported = -1;
+    std::string saved;  // the workspace text right after the series
     std::vector<double> after;
     std::vector<double> again;
     int32_t againStatus = -1;
@@ -251,11 +258,20 @@ std::vector<double> readValues(const std::vector<std::string>& names)
     return values;
 }
 
+std::string savedWorkspace()
+{
+    int32_t size = 0;
+    EXPECT_EQ(qvSaveWorkspace(nullptr, 0, &size), 0);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    EXPECT_EQ(qvSaveWorkspace(text.data(), size, &size), 0);
+    return text;
+}
+
 Outcome runRandomPack(const std::vector<std::string>& texts, const std::vector<std::string>& names,
                       bool initialise, const std::string& target,
                       const std::vector<double>& values, int32_t threads)
 {
-    Outcome outcome{Series(values), -1, {}, {}, -1};
+    Outcome outcome{Series(values), -1, {}, {}, {}, -1};
     (void)qvDeletePack(0, "R");
     EXPECT_EQ(qvDeclarePack(0, "R"), 0);
     for (const std::string& text : texts) EXPECT_EQ(qvAddExpression(0, "R", text.c_str()), 0);
@@ -267,6 +283,7 @@ Outcome runRandomPack(const std::vector<std::string>& texts, const std::vector<s
     }
     EXPECT_EQ(qvSetSeriesThreads(threads), 0);
     outcome.reported = runSeries(outcome.series, "R", target.c_str(), "x");
+    outcome.saved = savedWorkspace();
     outcome.after = readValues(names);
     outcome.againStatus = evaluateAndWait("R", names.back().c_str());
     outcome.again = readValues(names);
@@ -285,7 +302,8 @@ void expectSameBits(const std::vector<double>& a, const std::vector<double>& b, 
 }
 
 // On random packs and values, four threads give every result, status and value of the pack that
-// one thread gives, bit for bit, also once the pack is evaluated again afterwards.
+// one thread gives, bit for bit, the same saved workspace, and the same values once the pack is
+// evaluated again afterwards.
 TEST_F(ParallelSeries, RandomPacksMatchTheSequentialSeries)
 {
     ASSERT_EQ(qvDeclareFunction("f(u)=u*u/(1+u*u)+hs(u)"), 0);
@@ -314,6 +332,7 @@ TEST_F(ParallelSeries, RandomPacksMatchTheSequentialSeries)
         expectSameBits(one.series.results, four.series.results, "result");
         EXPECT_EQ(one.series.statuses, four.series.statuses);
         expectSameBits(one.after, four.after, "value after the series");
+        EXPECT_EQ(one.saved, four.saved);
         EXPECT_EQ(one.againStatus, four.againStatus);
         expectSameBits(one.again, four.again, "value after one more evaluation");
     }
