@@ -12,7 +12,7 @@
 
 #include "api/context.h"
 #include "api/platform.h"
-#include "language/driver.h"
+#include "evaluation/driver.h"
 #include "zuzizi/zuzizi.h"
 
 #if ZUZIZI_HAVE_MUPARSER

@@ -10,8 +10,9 @@
 #include "api/context.h"
 #include "api/platform.h"
 #include "calculus/integral.h"
-#include "language/symbol_table.h"
+#include "evaluation/driver.h"
 #include "workspace/pack.h"
+#include "workspace/symbol_table.h"
 #include "zuzizi/zuzizi.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "api/context.h"
 #include "api/platform.h"
-#include "language/driver.h"
+#include "evaluation/driver.h"
 #include "workspace/pack.h"
 #include "zuzizi/zuzizi.h"
 

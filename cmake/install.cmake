@@ -76,12 +76,13 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/zuzizi.pc.in ${PROJECT_BINARY_DIR}/zu
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/zuzizi.pc INPUT ${PROJECT_BINARY_DIR}/zuzizi.pc.build)
 
 # Manual pages, compressed at build time as Debian installs them: zuzizi(1) with the calculator,
-# zuzizi(3) with the development files. -n keeps the name and time out of the archive, so that the
-# same page gives the same bytes.
+# zuzizi(3) and zuzizi-workspace(5) with the development files. -n keeps the name and time out of
+# the archive, so that the same page gives the same bytes.
 # zuzizi(3) lists the status codes from the catalogue qvGetStatusText reads, so the two agree.
 set(ZUZIZI_STATUS_TEXTS ${PROJECT_SOURCE_DIR}/src/api/status_texts.def)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZUZIZI_STATUS_TEXTS}
-    ${PROJECT_SOURCE_DIR}/man/zuzizi.1.in ${PROJECT_SOURCE_DIR}/man/zuzizi.3.in)
+    ${PROJECT_SOURCE_DIR}/man/zuzizi.1.in ${PROJECT_SOURCE_DIR}/man/zuzizi.3.in
+    ${PROJECT_SOURCE_DIR}/man/zuzizi-workspace.5.in)
 file(STRINGS ${ZUZIZI_STATUS_TEXTS} status_lines REGEX "^ZUZIZI_STATUS\\(")
 set(ZUZIZI_MAN_STATUS_CODES "")
 foreach(line IN LISTS status_lines)
@@ -97,11 +98,13 @@ foreach(line IN LISTS status_lines)
 endforeach()
 string(REGEX REPLACE "\n$" "" ZUZIZI_MAN_STATUS_CODES "${ZUZIZI_MAN_STATUS_CODES}")
 configure_file(${PROJECT_SOURCE_DIR}/man/zuzizi.3.in ${PROJECT_BINARY_DIR}/man/zuzizi.3 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/man/zuzizi-workspace.5.in
+    ${PROJECT_BINARY_DIR}/man/zuzizi-workspace.5 @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/man/zuzizi.1.in ${PROJECT_BINARY_DIR}/man/zuzizi.1 @ONLY)
 
 find_program(ZUZIZI_GZIP gzip REQUIRED)
 set(ZUZIZI_MAN_PAGES "")
-foreach(page IN ITEMS zuzizi.1 zuzizi.3)
+foreach(page IN ITEMS zuzizi.1 zuzizi.3 zuzizi-workspace.5)
     set(compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)
     add_custom_command(OUTPUT ${compressed}
         COMMAND ${ZUZIZI_GZIP} -9nc ${PROJECT_BINARY_DIR}/man/${page} > ${compressed}
@@ -115,3 +118,6 @@ if(TARGET zuzizi_cli)
 endif()
 install(FILES ${PROJECT_BINARY_DIR}/man/zuzizi.3.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT dev)
+# The workspace text format, with the development files beside zuzizi(3).
+install(FILES ${PROJECT_BINARY_DIR}/man/zuzizi-workspace.5.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man5 COMPONENT dev)

@@ -23,10 +23,10 @@
 #include <variant>
 #include <vector>
 
+#include "evaluation/driver.h"
 #include "evaluation/parallel_series.h"
 #include "evaluation/program.h"
 #include "fuzz_support.h"
-#include "language/driver.h"
 #include "workspace/pack_transfer.h"
 #include "workspace/statements.h"
 

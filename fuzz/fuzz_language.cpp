@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "evaluation/driver.h"
 #include "fuzz_support.h"
 #include "language/lexer.h"
 #include "language/parser.h"
@@ -87,7 +88,7 @@ void parse(Workspace& workspace, std::string_view text)
     }
     BoundedTime bounded;
     status = ErrorCode::kOk;
-    const bool evaluated = parseAndEvaluate(workspace.functionPacks, pack, text, status);
+    const bool evaluated = parseAndEvaluate(evaluationCalls(), workspace.functionPacks, pack, text, status);
     if (evaluated != (status == ErrorCode::kOk)) std::abort();
     checkStatus(toInt(status));
     if (!evaluated) return;

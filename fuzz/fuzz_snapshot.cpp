@@ -11,14 +11,20 @@
 #include <string_view>
 #include <vector>
 
+#include "evaluation/driver.h"
 #include "fuzz_support.h"
-#include "language/driver.h"
 
 namespace zuzizi::fuzz {
 namespace {
 
-double hostOne(const double* x, std::int32_t, void*, std::int32_t*) { return x[0] * 0.5 + 1; }
-double hostTwo(const double* x, std::int32_t, void*, std::int32_t*) { return x[0] - x[1]; }
+double hostOne(const double* x, std::int32_t, void*, std::int32_t*)
+{
+    return x[0] * 0.5 + 1;
+}
+double hostTwo(const double* x, std::int32_t, void*, std::int32_t*)
+{
+    return x[0] - x[1];
+}
 
 std::string saved()
 {
@@ -61,7 +67,8 @@ void evaluateAll()
         for (const Expression& statement : pack->expressions) names.push_back(statement.name);
         for (const std::string& statementName : names) {
             ErrorCode status = ErrorCode::kOk;
-            bool evaluated = evaluateToStatement(workspace, handle, packName, statementName, status);
+            bool evaluated =
+                evaluateToStatement(workspace, handle, packName, statementName, status);
             checkStatus(toInt(status));
             if (evaluated != (status == ErrorCode::kOk)) std::abort();
         }

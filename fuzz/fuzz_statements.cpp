@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "evaluation/driver.h"
 #include "fuzz_support.h"
-#include "language/driver.h"
 #include "workspace/statements.h"
 
 namespace zuzizi::fuzz {

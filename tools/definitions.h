@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zuzizi::calc {
@@ -34,6 +35,10 @@ public:
 
     // Takes back a change of define(), the most recent first.
     void revert(const DefinitionChange& change);
+
+    // Makes `definitions` the ones this calculator knows, as after a load of a workspace that
+    // declared them.
+    void adopt(std::vector<Definition> definitions) { definitions_ = std::move(definitions); }
 
 private:
     Definition* find(std::string_view name);

@@ -12,11 +12,13 @@
 #include "catalogue.h"
 #include "definitions.h"
 #include "json_output.h"
+#include "name_notes.h"
 #include "options.h"
 #include "plot.h"
 #include "session.h"
 #include "statements.h"
 #include "text.h"
+#include "workspace_file.h"
 
 namespace zuzizi::calc {
 namespace {
@@ -28,11 +30,21 @@ constexpr const char* kPack = "calculator";
 constexpr std::size_t kConversionBuffer = 80;
 constexpr std::int32_t kDefaultWidth = 64;
 
-// Applies the series threads, the angle, derivative and integration settings and the
-// declarations, in that order.
+// The text of the workspace file -w loaded, for the session.
+std::string loadedWorkspace;
+
+// Loads the workspace file, then applies the series threads, the angle, derivative and
+// integration settings and the declarations, in that order. A loaded workspace may hold the
+// calculator's pack already.
 bool applySetup(const Options& options, Definitions& definitions)
 {
-    std::int32_t status = qvDeclarePack(0, kPack);
+    if (options.workspace) {
+        if (!loadWorkspaceFile(*options.workspace, loadedWorkspace)) return false;
+        definitions.adopt(savedDefinitions(loadedWorkspace));
+    }
+    const bool loadedPack = options.workspace &&
+                            qvGetValue(0, kPack, nullptr, nullptr) != QV_PACK_NOT_FOUND;
+    std::int32_t status = loadedPack ? QV_OK : qvDeclarePack(0, kPack);
     if (status != QV_OK) {
         reportStatus(status, kPack);
         return false;
@@ -101,6 +113,7 @@ int runText(const std::string& text, const Options& options)
     }
     std::vector<Statement> statements = splitStatements(text);
     if (statements.empty()) return kExitSuccess;
+    warnOfSplitNames(kPack, statements);
     std::int32_t status = qvAddExpression(0, kPack, joinStatements(statements).c_str());
     if (status != QV_OK) {
         std::size_t fault = locateTextFault(statements);
@@ -110,6 +123,11 @@ int runText(const std::string& text, const Options& options)
             reportStatus(status, "");
         }
         return kExitFailure;
+    }
+    // Adding statements resets the pack's values: those of a loaded workspace are put back, so
+    // that its statements go on from where the saved workspace left them.
+    for (const SavedStatement& saved : savedStatements(loadedWorkspace, kPack)) {
+        (void)qvSetInitValue(0, kPack, saved.name.c_str(), saved.value);
     }
     std::size_t last = statements.size() - 1;
     if (options.target) {
@@ -145,6 +163,7 @@ int runCheck(const Options& options)
     for (const Statement& statement : splitStatements(text)) {
         std::string library = libraryText(statement);
         std::int32_t status = qvCheckExpression(0, kPack, library.c_str());
+        warnOfCheckedName();
         if (status == QV_OK) status = qvAddExpression(0, kPack, library.c_str());
         if (status == QV_OK) continue;
         std::string sourceName = *options.input == "-" ? "standard input" : *options.input;
@@ -170,7 +189,9 @@ int runStatements(const Options& options, Definitions& definitions)
                         " needs statements, as an argument or with -i");
             return kExitUsage;
         }
-        return runSession(kPack, definitions, options.radians);
+        return runSession(kPack, definitions,
+                          options.radians || (options.workspace && savedRadians(loadedWorkspace)),
+                          loadedWorkspace);
     } else if (!readSource("-", text)) {
         return kExitUsage;
     }

@@ -42,6 +42,8 @@ const char kHelp[] =
     "                                default 0 uses every processor available)\n"
     "  -t, --target NAME             evaluate only up to the statement NAME\n"
     "  -i, --input FILE              read the statements from FILE ('-': standard input)\n"
+    "  -w, --workspace FILE          load the workspace FILE (saved by :save) before the\n"
+    "                                statements run; they are added to its calculator pack\n"
     "  -o, --output FILE             plot: write the SVG to FILE (standard output otherwise)\n"
     "  -n, --samples N               plot: number of sample points (2 to 100000, default 201)\n"
     "      --json                    print the values, or the failure, as one JSON object\n"
@@ -125,6 +127,7 @@ enum class OptionId {
     kJson,
     kYlim,
     kCheck,
+    kWorkspace,
     kHelp,
     kVersion
 };
@@ -151,6 +154,7 @@ constexpr OptionEntry kOptions[] = {
     {'\0', "json", false, OptionId::kJson},
     {'\0', "ylim", true, OptionId::kYlim},
     {'\0', "check", true, OptionId::kCheck},
+    {'w', "workspace", true, OptionId::kWorkspace},
     {'h', "help", false, OptionId::kHelp},
     {'V', "version", false, OptionId::kVersion},
 };
@@ -248,6 +252,9 @@ bool applyOption(OptionId id, std::string_view value, Options& options, std::str
         case OptionId::kCheck:
             options.command = Command::kCheck;
             options.input = std::string(value);
+            return true;
+        case OptionId::kWorkspace:
+            options.workspace = std::string(value);
             return true;
         case OptionId::kHelp:
             options.command = Command::kHelp;

@@ -42,6 +42,7 @@ struct Options {
     std::optional<IntegrationSetting> integration;
     std::optional<std::string> statements;          // the statement text given as an argument
     std::optional<std::string> input;               // -i FILE, "-" for standard input
+    std::optional<std::string> workspace;           // -w FILE, loaded before anything else
     std::optional<std::string> target;              // -t NAME
     std::optional<std::string> output;              // plot -o FILE
     std::optional<std::int32_t> samples;            // plot -n

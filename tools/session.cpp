@@ -13,8 +13,10 @@
 
 #include "catalogue.h"
 #include "line_reader.h"
+#include "name_notes.h"
 #include "statements.h"
 #include "text.h"
+#include "workspace_file.h"
 
 namespace zuzizi::calc {
 namespace {
@@ -30,6 +32,8 @@ const char kSessionHelp[] =
     "  :deg, :rad           circular functions in degrees or radians\n"
     "  :show                every statement and its value\n"
     "  :delete NAME...      forget the statements NAME... (kept while others use them)\n"
+    "  :save FILE           write the whole workspace to FILE (replaced whole, never half)\n"
+    "  :load FILE           replace the workspace with the one FILE holds\n"
     "  :help                this text\n"
     "  :quit                end the session (or Ctrl-D)\n"
     "Ctrl-C stops a long evaluation.\n";
@@ -47,6 +51,26 @@ public:
     Session(std::string pack, Definitions& definitions, bool radians)
         : pack_(std::move(pack)), definitions_(definitions), radians_(radians)
     {
+    }
+
+    // Takes the statements and values of the session's pack, the definitions and the angle mode
+    // from a workspace text that has just been loaded; an absent pack is declared anew.
+    void adopt(std::string_view text)
+    {
+        statements_.clear();
+        values_.clear();
+        for (const SavedStatement& saved : savedStatements(text, pack_)) {
+            Statement statement;
+            statement.name = saved.name;
+            statement.text = saved.name + "=" + saved.text;
+            statements_.push_back(std::move(statement));
+            values_.emplace_back(saved.value);
+        }
+        if (qvGetValue(0, pack_.c_str(), nullptr, nullptr) == QV_PACK_NOT_FOUND) {
+            (void)qvDeclarePack(0, pack_.c_str());
+        }
+        definitions_.adopt(savedDefinitions(text));
+        radians_ = savedRadians(text);
     }
 
     // Handles one line; false when the session ends.
@@ -147,6 +171,7 @@ private:
         std::int32_t status = QV_OK;
         if (!changed.empty()) status = qvSetExpression(0, pack, joinStatements(changed).c_str());
         if (status != QV_OK) return reportTextFault(status, changed);
+        warnOfSplitNames(pack, fresh);
         if (!fresh.empty()) status = qvAddExpression(0, pack, joinStatements(fresh).c_str());
         if (status != QV_OK) {
             if (!changed.empty()) (void)qvSetExpression(0, pack, joinStatements(before).c_str());
@@ -303,6 +328,24 @@ private:
         }
     }
 
+    void save(std::string_view path)
+    {
+        if (path.empty()) return reportProblem(":save needs a file name");
+        if (!saveWorkspaceFile(std::string(path))) return;
+        std::printf("saved %.*s\n", static_cast<int>(path.size()), path.data());
+    }
+
+    // All or nothing: a file that does not load leaves the session as it was.
+    void load(std::string_view path)
+    {
+        if (path.empty()) return reportProblem(":load needs a file name");
+        std::string text;
+        if (!loadWorkspaceFile(std::string(path), text)) return;
+        adopt(text);
+        std::printf("loaded %.*s\n", static_cast<int>(path.size()), path.data());
+        show();
+    }
+
     bool command(std::string_view line)
     {
         std::size_t blank = line.find_first_of(" \t");
@@ -322,6 +365,10 @@ private:
             show();
         } else if (word == "delete" || word == "del") {
             remove(argument);
+        } else if (word == "save") {
+            save(argument);
+        } else if (word == "load") {
+            load(argument);
         } else if (word == "help") {
             std::fputs(kSessionHelp, stdout);
         } else {
@@ -340,10 +387,12 @@ private:
 
 }  // namespace
 
-int runSession(const std::string& pack, Definitions& definitions, bool radians)
+int runSession(const std::string& pack, Definitions& definitions, bool radians,
+               std::string_view loaded)
 {
     std::printf("zuzizi %s: type statements, :help for help, :quit to end.\n", ZUZIZI_VERSION);
     Session session(pack, definitions, radians);
+    if (!loaded.empty()) session.adopt(loaded);
     LineReader reader;
     std::string line;
     while (reader.read("> ", line)) {

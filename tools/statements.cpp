@@ -8,6 +8,7 @@
 
 #include "evaluation.h"
 #include "json_output.h"
+#include "name_notes.h"
 #include "text.h"
 
 namespace zuzizi::calc {
@@ -222,19 +223,32 @@ void reportOutcome(const Outcome& outcome, const std::vector<Statement>& stateme
 
 namespace {
 
-// The index in the statement's text of the first name of its expression that the pack does not
-// know (a check of the name alone gives QV_UNKNOWN_NAME), and that name; npos when none.
-std::size_t findUnknownName(const Statement& statement, const char* pack, std::string& name)
+// The index in `text` of the first name in it that the pack does not know (a check of the name
+// alone gives QV_UNKNOWN_NAME), and that name; npos when none.
+std::size_t findUnknownName(std::string_view text, const char* pack, std::string& name)
 {
     std::vector<std::size_t> offsets;
-    std::vector<std::string> names = namesIn(expressionOf(statement), &offsets);
+    std::vector<std::string> names = namesIn(text, &offsets);
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string probe = std::string(kBarePrefix) + "0=" + names[i];
         if (qvCheckExpression(0, pack, probe.c_str()) != QV_UNKNOWN_NAME) continue;
         name = names[i];
-        return expressionStart(statement) + offsets[i];
+        return offsets[i];
     }
     return std::string::npos;
+}
+
+// Where the unknown name of a statement lies in its text: in its own name when an expression
+// would read that as several names ("x1y" as x1 times y), else in its expression.
+std::size_t findUnknownName(const Statement& statement, const char* pack, std::string& name)
+{
+    if (!statement.bare && namesIn(statement.name).size() > 1) {
+        std::size_t index =
+            findUnknownName(statement.text.substr(0, statement.text.find('=')), pack, name);
+        if (index != std::string::npos) return index;
+    }
+    std::size_t index = findUnknownName(expressionOf(statement), pack, name);
+    return index == std::string::npos ? index : expressionStart(statement) + index;
 }
 
 // The line of `source` numbered `line` (1-based), without its line end.
@@ -272,7 +286,7 @@ void reportCheckFault(std::int32_t status, const Statement& statement, std::stri
         where += std::to_string(statement.column + index + 1);
     }
     where += statement.bare ? ": in the expression" : ": in statement " + statement.name;
-    if (!name.empty()) where += ", at '" + name + "'";
+    if (!name.empty()) where += ", at '" + name + "'" + argumentCountNote(status, name);
     std::string_view line = sourceLine(source, statement.line);
     reportStatus(status, "");
     std::fprintf(stderr, "%s:\n%.*s\n", where.c_str(), static_cast<int>(line.size()), line.data());
@@ -291,7 +305,7 @@ void reportStatementFault(std::int32_t status, const Statement& statement, std::
     if (recordJsonFailure(status, statement.text, column, name)) return;
     std::string where = statement.bare ? "in the expression" : "in statement " + statement.name;
     if (offset >= 0) where += ", column " + std::to_string(column);
-    if (!name.empty()) where += ", at '" + std::string(name) + "'";
+    if (!name.empty()) where += ", at '" + std::string(name) + "'" + argumentCountNote(status, name);
     reportStatus(status, "");
     std::fprintf(stderr, "%s:\n%s\n", where.c_str(), statement.text.c_str());
     if (offset >= 0) std::fprintf(stderr, "%s^\n", std::string(index, ' ').c_str());

@@ -107,6 +107,9 @@ enum {
     /** A series needs a count of at least 0 and, unless it is empty, its three arrays; its
      * threads number 0 to 256. */
     QV_BAD_SERIES = 783,
+    /** A warning of qvGetCheckWarning(): a statement name reads as several names in expressions
+     *  (letters and underscores first, digits last: "x1y" reads as x1 times y). */
+    QV_NAME_READ_AS_SEVERAL = 784,
     /** A value is minus infinity. */
     QV_MINUS_INFINITY = 1024,
     /** A value is plus infinity. */
@@ -442,6 +445,29 @@ QV_API int32_t qvDeleteAllExpressions(int32_t packHandle, const char* packName);
  */
 QV_API int32_t qvGetValue(int32_t packHandle, const char* packName, const char* name,
                           double* value);
+/**
+ * The size of the buffer a statement's text needs in qvGetExpressionText().
+ * @param packHandle The pack's handle.
+ * @param packName The pack's name.
+ * @param name The statement's name.
+ * @param[out] size Receives the size in bytes, terminator included; not written when null.
+ * @return 0; #QV_STATEMENT_NOT_FOUND (773).
+ */
+QV_API int32_t qvGetExpressionTextSize(int32_t packHandle, const char* packName, const char* name,
+                                       int32_t* size);
+/**
+ * Copies a statement's text as the library stores it: blanks removed and a "+" after the
+ * exponent operator dropped, the text in which qvGetFailure() counts its offsets.
+ * @param packHandle The pack's handle.
+ * @param packName The pack's name.
+ * @param name The statement's name.
+ * @param[out] text A buffer of @p size bytes; receives the text, cut to @p size - 1 characters,
+ *             and its terminator. Not written when null or when @p size is below 1.
+ * @param size The buffer's size: qvGetExpressionTextSize() gives the size that holds it all.
+ * @return 0; #QV_STATEMENT_NOT_FOUND (773).
+ */
+QV_API int32_t qvGetExpressionText(int32_t packHandle, const char* packName, const char* name,
+                                   char* text, int32_t size);
 /** @} */
 
 /** @name Evaluation */
@@ -464,10 +490,9 @@ QV_API int32_t qvEvaluateExpression(EvaluationCallback callback, int32_t packHan
  * #QV_STOPPED. The evaluation looks at the request in the loops of derivatives and integrals, each
  * time a host function returns, and between the items of a series; stopped there, it ends with
  * #QV_STOPPED and makes no callback of its own. Plain arithmetic does not look at the request: an
- * evaluation that outlasts the wait reports its own status later.
- * A stop after the evaluation has ended still calls the last evaluation's callback with
- * #QV_STOPPED: a second report of an evaluation that already reported its own status (a further
- * stop calls nothing).
+ * evaluation that outlasts the wait reports its own status later. A stop after the evaluation has
+ * ended still calls the last evaluation's callback with #QV_STOPPED: a second report of an
+ * evaluation that already reported its own status (a further stop calls nothing).
  */
 QV_API void qvStopEvaluation(void);
 /**
@@ -534,26 +559,30 @@ QV_API int32_t qvGetSeriesThreads(void);
  */
 /** @{ */
 /**
- * Tells where the latest evaluation failed. After a failure inside the parse of the pack's
- * statements, the statement at fault, the index in that statement's stored text (blanks removed)
- * of the token the parser stood on, and the name at fault: the unknown name of #QV_UNKNOWN_NAME,
- * the name of #QV_FUNCTION_WITHOUT_PARENTHESIS and the other name codes, or the built-in or user
- * function whose call failed. A failure inside a user function's body is placed at the host
- * statement's call and names that function. What is not known is written as "" and -1 (a failure
- * outside the parse, such as 257, 773 or 781).
+ * Tells where the latest evaluation, or the latest qvCheckExpression() since, failed. After a
+ * failure inside the parse of the pack's statements, the statement at fault, the index in that
+ * statement's stored text (blanks removed, as qvGetExpressionText() gives it) of the token the
+ * parser stood on, and the name at fault: the unknown name of #QV_UNKNOWN_NAME, the name of
+ * #QV_FUNCTION_WITHOUT_PARENTHESIS and the other name codes, the built-in or user function whose
+ * call failed, or the function a call with a wrong number of arguments was made to (1321 at
+ * its surplus ",", 1038 at a ")" that comes too early). A failure inside a user function's body
+ * is placed at the host statement's call and names that function. After a check, the statement
+ * and the offset are those of the checked text's statement, blanks removed. What is not known is
+ * written as "" and -1 (a failure outside the parse, such as 257, 773 or 781).
  * @param[out] statementName A #QV_SLOT_SIZE slot for the statement's name; not written when null.
  * @param[out] offset Receives the offset, or -1; not written when null.
  * @param[out] name A #QV_SLOT_SIZE slot for the name at fault; not written when null.
- * @return The status the latest evaluation's callback received: 0 when it succeeded or none ran;
- *         #QV_BUSY while one runs, and then nothing is written.
+ * @return The status the latest evaluation's callback received, or the latest check returned: 0
+ *         when it succeeded or none ran; #QV_BUSY while one runs, and then nothing is written.
  */
 QV_API int32_t qvGetFailure(char* statementName, int32_t* offset, char* name);
 /**
  * Checks a statement text without evaluating it: the status its first fault would give if it
  * were appended to the pack and evaluated, names resolved as the evaluation would resolve them
  * (built-ins, the pack's statements and variables, the user functions and constants). Nothing is
- * assigned, no function is called, nothing changes. Arithmetic faults (a division by zero) show
- * only at evaluation.
+ * assigned, no function is called, and no pack changes. Arithmetic faults (a division by zero)
+ * show only at evaluation. The check keeps where it failed, for qvGetFailure(), and a warning
+ * that does not change its status, for qvGetCheckWarning().
  * @param packHandle The pack's handle.
  * @param packName The pack's name.
  * @param text The statement text.
@@ -562,6 +591,18 @@ QV_API int32_t qvGetFailure(char* statementName, int32_t* offset, char* name);
  *         1034, 1035, 1036, 1038, 1301, 1306, 1321, 1536, 1545); #QV_BUSY.
  */
 QV_API int32_t qvCheckExpression(int32_t packHandle, const char* packName, const char* text);
+/**
+ * The warning of the latest qvCheckExpression(), whatever its status: a statement name of the
+ * text that expressions read as several names. A name is letters, digits and "_", and
+ * qvAddExpression() accepts any such name; but in an expression the lexer reads letters and
+ * underscores first and digits last, so "x1y" is read as x1 times y there, and the statement
+ * "x1y=3" can never be evaluated (1035 when x1 is unknown).
+ * @param[out] statementName A #QV_SLOT_SIZE slot for the first such name, "" when there is none;
+ *             not written when null.
+ * @return 0 when the check warned of nothing, or none ran; #QV_NAME_READ_AS_SEVERAL (784); #QV_BUSY
+ *         while an evaluation runs (nothing is written).
+ */
+QV_API int32_t qvGetCheckWarning(char* statementName);
 /**
  * Checks a declaration without declaring it, as qvCheckExpression() checks a statement text.
  * @param declaration "f(x,y)=body", or a constant's body as "c()=body".
@@ -702,8 +743,8 @@ QV_API int32_t qvGetUserConstants(char* heads, char** bodies);
  * #QV_BUSY there and changes nothing, and qvStopEvaluation() would wait for the very thread that
  * calls it. It must not throw or unwind through the library, and it may be called many times
  * per evaluation (derivatives, integrals). A result that is not finite fails as any operation's
- * does (1024, 1025, 1026). When qvStopEvaluation() was called while it ran, the
- * evaluation ends with #QV_STOPPED as soon as it returns, whatever it returned.
+ * does (1024, 1025, 1026). When qvStopEvaluation() was called while it ran, the evaluation ends
+ * with #QV_STOPPED as soon as it returns, whatever it returned.
  * @param arguments The argument values as the expression computed them; may be null when
  *        @p count is 0.
  * @param count The number of arguments, the declared parameter count.
@@ -866,15 +907,15 @@ QV_API int32_t qvSetIntegrationMethod(int32_t method, double tolerance, int32_t 
  * @name Workspace text
  * The whole workspace as a line-based text, to be kept in a file or sent to another process
  * and read back there. It holds every host pack (identity, statements in order with their texts
- * and values, its variables with their values), every user function and constant (head and
- * body), the angle mode and the derivative and integration settings, and the name and parameter
- * count of each host function that a text uses. Numbers are written so that they read back to the
- * same bits, whatever the host's locale; the same workspace always gives the same bytes, and a
- * loaded workspace gives the values, and later evaluations the results, that the saved one would.
- * Not in the text: the host functions themselves (code: the host declares them again before a
- * load), the state of rand's generator (one per process, seeded from the clock), the failure
- * report and the compiled programs (compiled again at the next evaluation). The format is
- * described in zuzizi-workspace(5).
+ * and values, its variables with their values), every user function and constant (head, body,
+ * and the variables its last call left), the angle mode and the derivative and integration
+ * settings, and the name and parameter count of each host function that a text uses. Numbers are
+ * written so that they read back to the same bits, whatever the host's locale; the same workspace
+ * always gives the same bytes, and a loaded workspace gives the values, and later evaluations the
+ * results, that the saved one would. Not in the text: the host functions themselves (code: the
+ * host declares them again before a load), the state of rand's generator (one per process, seeded
+ * from the clock), the failure report and the compiled programs (compiled again at the next
+ * evaluation). The format is described in zuzizi-workspace(5).
  */
 /** @{ */
 /**

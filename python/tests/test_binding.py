@@ -344,6 +344,21 @@ class Diagnostics(unittest.TestCase):
             zuzizi.parameter_count("PI")
         self.assertEqual(caught.exception.code, 257)
 
+    def test_check_warns_of_a_split_name_and_texts_read_back(self):
+        with zuzizi.Pack("P") as pack:
+            pack.add("x1 = 2; b = sin( x1 ) +* 2")
+            self.assertEqual(pack.check("x1y = 3"), 0)
+            self.assertEqual(zuzizi.check_warning(), "x1y")
+            self.assertEqual(pack.check("ab_2 = 3"), 0)
+            self.assertIsNone(zuzizi.check_warning())
+            self.assertEqual(pack.text("b"), "sin(x1)+*2")
+            with self.assertRaises(zuzizi.ZuzError) as caught:
+                pack.evaluate("b")
+            self.assertEqual(pack.text("b")[caught.exception.offset], "*")
+            with self.assertRaises(zuzizi.ZuzError) as caught:
+                pack.text("nosuch")
+            self.assertEqual(caught.exception.code, 773)
+
     def test_checks_evaluate_nothing(self):
         zuzizi.declare_function("f(x) = x^2")
         with zuzizi.Pack("P") as pack:

@@ -2,7 +2,6 @@
 pickle, a load in a fresh interpreter that saves the same bytes, refused loads, the per-item
 series, and sweeps on a pool of processes and on a Dask cluster compared with the series of this
 process bit for bit."""
-import array
 import math
 import os
 import pickle
@@ -247,6 +246,18 @@ class DaskSweep(unittest.TestCase):
         self.assertEqual(sorted(set(reference_statuses)), [0, 1027, 65536])
         self.assertTrue(numpy.array_equal(again.view(numpy.int64),
                                           numpy.array(reference[:1000]).view(numpy.int64)))
+
+    def test_workers_in_this_process_are_refused(self):
+        import distributed
+        zuzizi.Pack("P").add("x=0; r=x*2")
+        snapshot = zuzizi.Snapshot.take()
+        with distributed.LocalCluster(n_workers=1, processes=False,
+                                      dashboard_address=None) as cluster, \
+                distributed.Client(cluster) as client:
+            with self.assertRaisesRegex(RuntimeError, "worker processes"):
+                zuzizi.dask.sweep(snapshot, "P", "r", "x", [1.0, 2.0], client=client)
+        # This process's workspace is the one it had.
+        self.assertEqual(zuzizi.Snapshot.take(), snapshot)
 
 
 if __name__ == "__main__":

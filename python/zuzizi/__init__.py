@@ -32,7 +32,7 @@ __all__ = [
     "BuiltInFunction", "BuiltInConstant", "builtin_functions", "builtin_constants",
     "convert_base", "gray", "set_degrees", "set_derivative_method", "set_integration_method",
     "OK", "OUT_OF_MEMORY", "BUSY", "STOPPED", "PACK_NOT_FOUND", "STATEMENT_NOT_FOUND",
-    "function", "UserFunction", "check_function", "Series", "parameter_count",
+    "function", "UserFunction", "check_function", "Series", "parameter_count", "check_warning",
     "LibraryVersion", "library_version",
 ]
 
@@ -385,11 +385,23 @@ class Pack:
         """The status that evaluating the statement text `text` after this pack's statements
         would meet first in its own syntax or names (0 when it parses); nothing is evaluated,
         assigned or changed. Arithmetic faults, such as a division by zero, show only when
-        evaluated."""
+        evaluated. Afterwards check_warning() names a statement name that expressions would
+        read as several names."""
         code = _lib.qvCheckExpression(*self._key(), _text(text))
         if code in (BUSY, PACK_NOT_FOUND, OUT_OF_MEMORY):
             raise ZuzError(code, "checking %r" % text)
         return code
+
+    def text(self, name: str) -> str:
+        """The text of statement `name` as the library stores it: blanks removed, the text in
+        which a ZuzError's offset counts."""
+        size = ctypes.c_int32(0)
+        _check(_lib.qvGetExpressionTextSize(*self._key(), _text(name), ctypes.byref(size)),
+               "sizing the text of %s" % name)
+        buffer = ctypes.create_string_buffer(size.value)
+        _check(_lib.qvGetExpressionText(*self._key(), _text(name), buffer, size.value),
+               "reading the text of %s" % name)
+        return buffer.value.decode("utf-8")
 
     def evaluate(self, target: Optional[str] = None,
                  timeout: Optional[float] = None) -> Dict[str, float]:
@@ -662,6 +674,16 @@ def function(name: str) -> UserFunction:
     if any(constant == name for constant, _ in constants()):
         return UserFunction(name, 0)
     raise ZuzError(PACK_NOT_FOUND, "finding %s" % name)
+
+
+def check_warning() -> Optional[str]:
+    """The statement name of the latest Pack.check() that expressions read as several names
+    (letters and underscores first, digits last: "x1y" reads as x1 times y), or None."""
+    name = ctypes.create_string_buffer(_native.SLOT_SIZE)
+    code = _lib.qvGetCheckWarning(name)
+    if code in (BUSY, OUT_OF_MEMORY):
+        raise ZuzError(code, "reading the check's warning")
+    return name.value.decode("utf-8") if code != OK else None
 
 
 def parameter_count(name: str) -> int:

@@ -16,6 +16,7 @@ client, NumPy (python3-numpy) only for array results; `import zuzizi` needs neit
 """
 import array
 import concurrent.futures
+import ctypes
 import hashlib
 import importlib.util
 import multiprocessing
@@ -25,7 +26,7 @@ import threading
 from typing import Any, Callable, Dict, Iterable, List, Optional, SupportsFloat, Tuple, Union
 
 import zuzizi as _zuzizi
-from .snapshot import Snapshot, _series_arrays
+from .snapshot import Snapshot, _numbers, _series_arrays
 
 __all__ = ["sweep"]
 
@@ -65,9 +66,21 @@ def _prepare(snapshot: Snapshot, host_functions: HostFunctions) -> None:
     _worker_loaded = identity
 
 
+def _set_series_threads(threads: int) -> None:
+    """The threads one series of this process may use, where the library can share a series out
+    (qvSetSeriesThreads); a library without it runs every series on one thread."""
+    try:
+        set_threads = _zuzizi._lib.qvSetSeriesThreads
+    except AttributeError:
+        return
+    set_threads.restype = ctypes.c_int32
+    set_threads.argtypes = [ctypes.c_int32]
+    _zuzizi._check(set_threads(threads), "setting the series threads")
+
+
 def _run_chunk(snapshot: Snapshot, host_functions: HostFunctions, pack: Union[str, int],
-               target: str, variable: str, values: "array.array",
-               caller: int) -> Tuple["array.array", "array.array"]:
+               target: str, variable: str, values: "array.array", caller: int,
+               threads: int = 1) -> Tuple["array.array", "array.array"]:
     """One chunk on a worker: (results, statuses) as arrays of types "d" and "i"."""
     if os.getpid() == caller:
         raise RuntimeError("zuzizi.dask.sweep needs worker processes: a worker in the calling "
@@ -75,6 +88,7 @@ def _run_chunk(snapshot: Snapshot, host_functions: HostFunctions, pack: Union[st
                            "processes, e.g. LocalCluster(processes=True))")
     with _worker_lock:
         _prepare(snapshot, host_functions)
+        _set_series_threads(threads)
         return _series_arrays(pack, target, variable, values)
 
 
@@ -90,10 +104,10 @@ def _start_pool_worker(snapshot: Snapshot, host_functions: HostFunctions) -> Non
 
 
 def _run_pool_chunk(pack: Union[str, int], target: str, variable: str, values: "array.array",
-                    caller: int) -> Tuple["array.array", "array.array"]:
+                    caller: int, threads: int) -> Tuple["array.array", "array.array"]:
     assert _pool_snapshot is not None
     return _run_chunk(_pool_snapshot[0], _pool_snapshot[1], pack, target, variable, values,
-                      caller)
+                      caller, threads)
 
 
 def _checked_host_functions(snapshot: Snapshot,
@@ -123,14 +137,6 @@ def _chunks(numbers: "array.array", pieces: int) -> List["array.array"]:
     return [numbers[start:start + size] for start in range(0, count, size)] or [numbers]
 
 
-def _numbers(values: Iterable[SupportsFloat]) -> "array.array":
-    if importlib.util.find_spec("numpy") is not None:
-        import numpy
-        if isinstance(values, numpy.ndarray):
-            return array.array("d", numpy.ascontiguousarray(values, dtype=numpy.float64).tobytes())
-    return array.array("d", (float(value) for value in values))
-
-
 def _assemble(parts: List[Tuple["array.array", "array.array"]]) -> Tuple[Any, Any]:
     if importlib.util.find_spec("numpy") is not None:
         import numpy
@@ -146,22 +152,23 @@ def _assemble(parts: List[Tuple["array.array", "array.array"]]) -> Tuple[Any, An
 
 
 def _pool_sweep(snapshot: Snapshot, hosts: HostFunctions, key: Union[str, int], target: str,
-                variable: str, numbers: "array.array", processes: int,
-                chunks: Optional[int]) -> List[Tuple["array.array", "array.array"]]:
+                variable: str, numbers: "array.array", processes: int, chunks: Optional[int],
+                threads: int) -> List[Tuple["array.array", "array.array"]]:
     # Spawned, not forked: a forked child would inherit a library whose evaluation thread it
     # does not have.
     context = multiprocessing.get_context("spawn")
     with concurrent.futures.ProcessPoolExecutor(max_workers=processes, mp_context=context,
                                                 initializer=_start_pool_worker,
                                                 initargs=(snapshot, hosts)) as pool:
-        futures = [pool.submit(_run_pool_chunk, key, target, variable, chunk, os.getpid())
+        futures = [pool.submit(_run_pool_chunk, key, target, variable, chunk, os.getpid(),
+                               threads)
                    for chunk in _chunks(numbers, chunks or 4 * processes)]
         return [future.result() for future in futures]
 
 
 def _dask_sweep(client: Any, snapshot: Snapshot, hosts: HostFunctions, key: Union[str, int],
-                target: str, variable: str, numbers: "array.array",
-                chunks: Optional[int]) -> List[Tuple["array.array", "array.array"]]:
+                target: str, variable: str, numbers: "array.array", chunks: Optional[int],
+                threads: int) -> List[Tuple["array.array", "array.array"]]:
     if client is None:
         import distributed
         client = distributed.get_client()
@@ -170,21 +177,21 @@ def _dask_sweep(client: Any, snapshot: Snapshot, hosts: HostFunctions, key: Unio
     shared = client.scatter([(snapshot, hosts)], broadcast=True, hash=False)[0]
     pieces = client.scatter(_chunks(numbers, chunks or 4 * workers), hash=False)
     futures = [client.submit(_run_chunk_shared, shared, key, target, variable, piece, os.getpid(),
-                             pure=False)
+                             threads, pure=False)
                for piece in pieces]
     return client.gather(futures)
 
 
 def _run_chunk_shared(shared: Tuple[Snapshot, HostFunctions], pack: Union[str, int], target: str,
-                      variable: str, values: "array.array",
-                      caller: int) -> Tuple["array.array", "array.array"]:
-    return _run_chunk(shared[0], shared[1], pack, target, variable, values, caller)
+                      variable: str, values: "array.array", caller: int,
+                      threads: int) -> Tuple["array.array", "array.array"]:
+    return _run_chunk(shared[0], shared[1], pack, target, variable, values, caller, threads)
 
 
 def sweep(snapshot: Union[Snapshot, bytes, str], pack: Union[str, int], target: str,
           variable: str, values: Iterable[SupportsFloat], client: Any = None, *,
           processes: Optional[int] = None, host_functions: Optional[HostFunctions] = None,
-          chunks: Optional[int] = None) -> Tuple[Any, Any]:
+          chunks: Optional[int] = None, threads: int = 1) -> Tuple[Any, Any]:
     """The series of `pack` (a name or a handle) of `snapshot` over `values`, run on worker
     processes: each one loads the library and the snapshot once and evaluates chunks of the
     values in order, as Pack.sweep would, setting statement `variable` to each value and
@@ -196,7 +203,9 @@ def sweep(snapshot: Union[Snapshot, bytes, str], pack: Union[str, int], target: 
     otherwise to the Dask `client`, or to the current one (distributed.get_client()) when it is
     None. Its workers must be processes. `host_functions` gives a module-level Python function
     for each host function the snapshot uses ({name: function}); a missing one raises ValueError
-    before any chunk runs. `chunks` is the number of chunks (four per worker by default)."""
+    before any chunk runs. `chunks` is the number of chunks (four per worker by default).
+    `threads` is the number of threads one worker's series may share its items over, where the
+    library can (1 by default: a cluster runs one worker process per core)."""
     if not isinstance(snapshot, Snapshot):
         snapshot = Snapshot(snapshot)
     hosts = _checked_host_functions(snapshot, host_functions)
@@ -206,7 +215,9 @@ def sweep(snapshot: Union[Snapshot, bytes, str], pack: Union[str, int], target: 
     if processes is not None:
         if processes < 1:
             raise ValueError("processes must be at least 1")
-        parts = _pool_sweep(snapshot, hosts, pack, target, variable, numbers, processes, chunks)
+        parts = _pool_sweep(snapshot, hosts, pack, target, variable, numbers, processes, chunks,
+                            threads)
     else:
-        parts = _dask_sweep(client, snapshot, hosts, pack, target, variable, numbers, chunks)
+        parts = _dask_sweep(client, snapshot, hosts, pack, target, variable, numbers, chunks,
+                            threads)
     return _assemble(parts)

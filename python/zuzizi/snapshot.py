@@ -11,6 +11,7 @@ item that sweeps on many processes compare against.
 import array
 import ctypes
 import os
+import sys
 import tempfile
 from typing import Dict, Iterable, List, Optional, SupportsFloat, Tuple, Union
 
@@ -136,6 +137,15 @@ def load(path: Union[str, "os.PathLike[str]"]) -> Snapshot:
     return snapshot
 
 
+def _numbers(values: Iterable[SupportsFloat]) -> "array.array":
+    """The values as an array of doubles; a NumPy array is copied whole, without NumPy being
+    imported for anything else."""
+    numpy = sys.modules.get("numpy")
+    if numpy is not None and isinstance(values, numpy.ndarray):
+        return array.array("d", numpy.ascontiguousarray(values, dtype=numpy.float64).tobytes())
+    return array.array("d", (float(value) for value in values))
+
+
 def _pack_key(pack: Union[str, int, "_zuzizi.Pack"]) -> Tuple[int, Optional[bytes]]:
     if isinstance(pack, _zuzizi.Pack):
         return pack._key()
@@ -182,6 +192,5 @@ def series(pack: Union[str, int, "_zuzizi.Pack"], target: str, variable: str,
     handle or a Pack) to each number of `values` in turn, evaluates through `target`, and returns
     (results, statuses), one of each per value. Unlike Pack.sweep a failing item does not raise:
     it gives NaN and its status. ZuzError only when the series cannot start."""
-    numbers = array.array("d", (float(value) for value in values))
-    results, statuses = _series_arrays(pack, target, variable, numbers)
+    results, statuses = _series_arrays(pack, target, variable, _numbers(values))
     return results.tolist(), statuses.tolist()

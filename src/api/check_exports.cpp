@@ -1,6 +1,8 @@
 // Exports that check a statement text or a function declaration without evaluating it, and the
 // size a listing's body buffer needs.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "api/guard.h"
 #include "language/text_check.h"
@@ -9,6 +11,29 @@
 #include "zuzizi/zuzizi.h"
 
 namespace zuzizi {
+namespace {
+
+// Copies `text`, cut to 131 characters, with its terminator.
+void copySlot(std::array<char, 132>& slot, std::string_view text) noexcept
+{
+    const std::size_t length = std::min(text.size(), slot.size() - 1);
+    std::memcpy(slot.data(), text.data(), length);
+    slot[length] = '\0';
+}
+
+// Keeps what qvGetFailure and qvGetCheckWarning tell after the check that ended with `status`.
+void keepCheck(LibraryContext& ctx, ErrorCode status, const CheckReport& report) noexcept
+{
+    ctx.lastFailure.status = status;
+    copySlot(ctx.lastFailure.statement, report.where.statement);
+    copySlot(ctx.lastFailure.name, report.where.name);
+    ctx.lastFailure.offset = report.where.offset;
+    const bool split = !report.splitName.empty();
+    ctx.checkWarning = split ? ErrorCode::kNameReadAsSeveral : ErrorCode::kOk;
+    copySlot(ctx.checkWarningName, report.splitName);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -16,9 +41,26 @@ QV_API int32_t qvCheckExpression(int32_t packHandle, const char* packName, const
 {
     return runGuarded([&](Workspace& workspace) {
         ErrorCode status = ErrorCode::kOk;
+        CheckReport report;
         (void)checkStatementText(workspace, packHandle, hostString(packName), hostString(text),
-                                 status);
+                                 report, status);
+        keepCheck(context(), status, report);
         return status;
+    });
+}
+
+// Reads, as a reader, what the latest check kept.
+QV_API int32_t qvGetCheckWarning(char* statementName)
+{
+    return readGuarded([&](const Workspace&) {
+        const LibraryContext& ctx = context();
+        if (statementName != nullptr) {
+            const bool warned = ctx.checkWarning != ErrorCode::kOk;
+            const std::size_t length = warned ? std::strlen(ctx.checkWarningName.data()) : 0;
+            std::memcpy(statementName, ctx.checkWarningName.data(), length);
+            statementName[length] = '\0';
+        }
+        return ctx.checkWarning;
     });
 }
 

@@ -12,7 +12,7 @@
 #include "base/error_code.h"
 #include "base/runtime.h"
 #include "language/failure_report.h"
-#include "language/symbol_table.h"
+#include "workspace/symbol_table.h"
 #include "zuzizi/zuzizi.h"
 
 namespace zuzizi {
@@ -68,7 +68,10 @@ struct LibraryContext {
     std::atomic<EvaluationCallback> callback{nullptr};  // of the latest evaluation request
     EvaluationRequest request;
     std::atomic<std::int32_t> seriesThreads{1};  // set by qvSetSeriesThreads while idle
-    LastFailure lastFailure;
+    LastFailure lastFailure;  // of the latest evaluation or qvCheckExpression
+    // The warning of the latest qvCheckExpression: kOk or kNameReadAsSeveral, with the name.
+    ErrorCode checkWarning = ErrorCode::kOk;
+    std::array<char, 132> checkWarningName{};
     std::mutex workersMutex;  // guards the request number and the threads below
     std::condition_variable requestEnded;  // notified after a thread has finished a request
     std::uint64_t latestRequest = 0;       // number of the latest request handed over, 0 for none

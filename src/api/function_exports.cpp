@@ -3,9 +3,9 @@
 #include <string>
 
 #include "api/guard.h"
-#include "language/symbol_table.h"
 #include "workspace/host_functions.h"
 #include "workspace/packs.h"
+#include "workspace/symbol_table.h"
 #include "workspace/user_functions.h"
 #include "zuzizi/zuzizi.h"
 

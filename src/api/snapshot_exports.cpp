@@ -70,10 +70,11 @@ extern "C" {
 
 QV_API int32_t qvSaveWorkspace(char* buffer, int32_t bufferSize, int32_t* size)
 {
-    return runGuarded(
+    return readGuarded(
         [&](Workspace& workspace) { return saveWorkspace(workspace, buffer, bufferSize, size); });
 }
 
+// The load replaces the workspace, so it claims it alone, as every change does.
 QV_API int32_t qvLoadWorkspace(const char* text, int32_t* line, char* name)
 {
     return runGuarded([&](Workspace& workspace) {

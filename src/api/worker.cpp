@@ -5,14 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <new>
 #include <system_error>
 #include <vector>
 
+#include "api/futex.h"
+#include "evaluation/driver.h"
 #include "evaluation/parallel_series.h"
-#include "language/driver.h"
 #include "workspace/pack.h"
 #include "workspace/packs.h"
 #include "workspace/statements.h"
@@ -22,11 +24,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A thread that has finished a request watches for the next one for a while (16 384 pause
-// instructions: a fraction of a millisecond) before it parks: a host that requests again soon then
-// finds it awake, and neither side pays for the kernel to wake a sleeping thread, which on a
-// virtual machine costs tens of microseconds. A host that stops requesting costs that watch once.
-constexpr int kSpinRounds = 16384;
+// A thread that has finished a request watches for the next one for at most this long before it
+// parks, and only while the host's recent gaps between requests say the next one comes within the
+// watch: a host that requests again soon then finds it awake, and neither side pays for the kernel
+// to wake a sleeping thread (tens of microseconds on a virtual machine). A host with longer gaps
+// finds it parked at once. Either way a request costs the thread at most this much besides its
+// own work and one park.
+constexpr std::chrono::nanoseconds kWatchLimit = std::chrono::microseconds(15);
+// How many of the latest gaps the prediction looks at.
+constexpr std::size_t kGapsKept = 8;
 // How long a parked thread keeps the stack pages of its last evaluation.
 constexpr std::chrono::milliseconds kKeepStackFor{20};
 // A request that finds every thread busy waits this long for one that is returning from its
@@ -63,14 +69,45 @@ bool isCurrentThread(const EvaluationThread& thread) noexcept
     return pthread_equal(thread.handle, pthread_self()) != 0;
 }
 
-void sendSignal(EvaluationThread& thread, EvaluationThread::Signal signal)
+std::int64_t steadyNanoseconds() noexcept
 {
-    {
-        std::lock_guard lock(thread.parkMutex);
-        thread.signal.store(signal, std::memory_order_release);
-    }
-    thread.parked.notify_one();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
 }
+
+// The kernel is asked to wake the thread only when it sleeps on its word.
+void sendSignal(EvaluationThread& thread, EvaluationThread::Signal signal) noexcept
+{
+    if (thread.signal.exchange(signal, std::memory_order_acq_rel) == EvaluationThread::kParked) {
+        wakeOneOnWord(thread.signal);
+    }
+}
+
+// The latest gaps a thread saw between the end of a request and the hand-over of the next, and
+// the prediction drawn from them: the next gap is as long as their median. At start-up every gap
+// counts as none, so the first requests of a burst find the thread awake.
+class GapHistory {
+public:
+    void record(std::int64_t gap) noexcept
+    {
+        gaps_[next_] = gap;
+        next_ = (next_ + 1) % kGapsKept;
+    }
+
+    // How long to watch before parking: kWatchLimit when the next request is likely to come
+    // within it, else nothing.
+    [[nodiscard]] std::chrono::nanoseconds watch() const noexcept
+    {
+        std::array<std::int64_t, kGapsKept> sorted = gaps_;
+        auto middle = sorted.begin() + kGapsKept / 2;
+        std::nth_element(sorted.begin(), middle, sorted.end());
+        return *middle <= kWatchLimit.count() ? kWatchLimit : std::chrono::nanoseconds::zero();
+    }
+
+private:
+    std::array<std::int64_t, kGapsKept> gaps_{};
+    std::size_t next_ = 0;
+};
 
 // The lowest address of the calling thread's stack, 0 when it cannot be told.
 std::uintptr_t stackLowEnd() noexcept
@@ -99,29 +136,57 @@ void releaseStackBelowHere(std::uintptr_t stackLow) noexcept
     if (high > low) madvise(reinterpret_cast<void*>(low), high - low, MADV_DONTNEED);
 }
 
-// Watches for a signal, briefly awake and then parked; a kRun is taken (the signal returns to
-// kIdle), a kExit stays.
-EvaluationThread::Signal awaitSignal(EvaluationThread& self, std::uintptr_t stackLow)
+// Sleeps on the thread's word until a signal replaces kParked, at most until `deadline` when one
+// is given; true when a signal came.
+bool parkUntilSignal(EvaluationThread& self, const Clock::time_point* deadline) noexcept
 {
-    auto take = [&self](std::uint32_t signal) {
-        if (signal == EvaluationThread::kRun) self.signal.store(EvaluationThread::kIdle);
+    for (;;) {
+        if (self.signal.load(std::memory_order_acquire) != EvaluationThread::kParked) return true;
+        if (deadline == nullptr) {
+            waitOnWord(self.signal, EvaluationThread::kParked);
+        } else {
+            if (Clock::now() >= *deadline) return false;
+            waitOnWord(self.signal, EvaluationThread::kParked, *deadline);
+        }
+    }
+}
+
+// Watches for a signal for the time `gaps` predicts, then parks; a kRun is taken (the signal
+// returns to kIdle), a kExit stays. The gap before a kRun is recorded.
+EvaluationThread::Signal awaitSignal(EvaluationThread& self, std::uintptr_t stackLow,
+                                     GapHistory& gaps)
+{
+    const std::int64_t idleSince = steadyNanoseconds();
+    auto take = [&](std::uint32_t signal) {
+        if (signal == EvaluationThread::kRun) {
+            self.signal.store(EvaluationThread::kIdle, std::memory_order_relaxed);
+            gaps.record(self.handedOverAt - idleSince);
+        }
         return static_cast<EvaluationThread::Signal>(signal);
     };
-    for (int round = 0; round < kSpinRounds; ++round) {
-        std::uint32_t signal = self.signal.load(std::memory_order_acquire);
-        if (signal != EvaluationThread::kIdle) return take(signal);
-        cpuRelax();
+    const std::chrono::nanoseconds watch = gaps.watch();
+    if (watch.count() > 0) {
+        const Clock::time_point until = Clock::now() + watch;
+        do {
+            for (int round = 0; round < 16; ++round) {
+                std::uint32_t signal = self.signal.load(std::memory_order_acquire);
+                if (signal != EvaluationThread::kIdle) return take(signal);
+                cpuRelax();
+            }
+        } while (Clock::now() < until);
+    }
+    std::uint32_t awake = EvaluationThread::kIdle;
+    if (!self.signal.compare_exchange_strong(awake, EvaluationThread::kParked,
+                                             std::memory_order_acq_rel)) {
+        return take(awake);
     }
     // A host that goes on requesting finds the stack as it left it; the pages a deep evaluation
     // touched go back only once the host has gone quiet, since giving them back takes longer than
     // a whole short evaluation.
-    auto signalled = [&self] { return self.signal.load() != EvaluationThread::kIdle; };
-    std::unique_lock lock(self.parkMutex);
-    if (!self.parked.wait_for(lock, kKeepStackFor, signalled)) {
-        lock.unlock();
+    const Clock::time_point keepUntil = Clock::now() + kKeepStackFor;
+    if (!parkUntilSignal(self, &keepUntil)) {
         releaseStackBelowHere(stackLow);
-        lock.lock();
-        self.parked.wait(lock, signalled);
+        (void)parkUntilSignal(self, nullptr);
     }
     return take(self.signal.load(std::memory_order_acquire));
 }
@@ -193,7 +258,8 @@ void* runThread(void* argument)
     EvaluationThread& self = *static_cast<EvaluationThread*>(argument);
     LibraryContext& ctx = context();
     const std::uintptr_t stackLow = stackLowEnd();
-    while (awaitSignal(self, stackLow) == EvaluationThread::kRun) {
+    GapHistory gaps;
+    while (awaitSignal(self, stackLow, gaps) == EvaluationThread::kRun) {
         runRequest(ctx);
         if (self.orphan != nullptr) {
             // Shut down from inside the callback: nothing of the context is this thread's now.
@@ -379,6 +445,7 @@ bool startWorker(LibraryContext& ctx, ErrorCode& status) noexcept
                     if (thread.get() == parked) keep = thread;
                 }
                 lock.unlock();
+                keep->handedOverAt = steadyNanoseconds();
                 sendSignal(*keep, EvaluationThread::kRun);
                 status = ErrorCode::kOk;
                 return true;

@@ -25,15 +25,17 @@ inline constexpr std::size_t kWorkerStackSize = std::size_t{256} << 20;
 inline constexpr std::chrono::milliseconds kStopWait{3500};
 inline constexpr std::size_t kMaxRequestName = 128;
 
-// One evaluation thread. Its `signal` turns from kIdle to kRun when a request is handed to it, or
-// to kExit when it is to end; it waits for that under `parkMutex`.
+// One evaluation thread. Its `signal` turns from kIdle (awake) or kParked (asleep on the word) to
+// kRun when a request is handed to it, or to kExit when it is to end; the hand-over wakes it only
+// when it was parked.
 struct EvaluationThread {
-    enum Signal : std::uint32_t { kIdle, kRun, kExit };
+    enum Signal : std::uint32_t { kIdle, kRun, kExit, kParked };
 
     pthread_t handle{};
     std::atomic<std::uint32_t> signal{kIdle};
-    std::mutex parkMutex;
-    std::condition_variable parked;
+    // When the latest request was handed over, in steady-clock nanoseconds: written before the
+    // signal, read by the thread after it, to learn how long hosts leave between requests.
+    std::int64_t handedOverAt = 0;
     // Guarded by the context's workersMutex: the number of the request it runs, from the hand-over
     // through its last callback (0 while free), and whether it has left its loop to be joined.
     std::uint64_t request = 0;

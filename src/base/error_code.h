@@ -43,6 +43,7 @@ enum class [[nodiscard]] ErrorCode : std::int32_t {
     kFunctionCycle = 781,
     kEmptyParentheses = 782,
     kBadSeries = 783,  // a negative series count, or a missing array of a series
+    kNameReadAsSeveral = 784,  // a check's warning only: no export fails with it
 
     kMinusInfinity = 1024,
     kPlusInfinity = 1025,

@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "base/runtime.h"
-#include "builtins/catalogue.h"
+#include "builtins/signature.h"
 
 namespace zuzizi {
 namespace {

@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "builtins/catalogue.h"
+#include "builtins/signature.h"
 
 namespace zuzizi {
 namespace {

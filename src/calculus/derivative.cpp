@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "base/runtime.h"
-#include "calculus/function_point.h"
+#include "calculus/point_function.h"
 
 namespace zuzizi {
 namespace {
@@ -29,13 +29,12 @@ constexpr std::int64_t kProductPollMask = 0xFFFF;
 
 // The function and the point it is differentiated at.
 struct Differentiand {
-    FunctionPacks& functionPacks;
-    const Symbol& function;
+    const PointFunction& function;
     std::span<const double> at;
 
     [[nodiscard]] bool value(std::span<const double> point, double& result, ErrorCode& status) const
     {
-        return evaluateAt(functionPacks, function, point, result, status);
+        return function.valueAt(point, result, status);
     }
 };
 
@@ -171,7 +170,7 @@ bool interpolatingPolynomial(const Differentiand& target, std::int32_t count, do
 bool differentiateWith(const Settings& settings, const Differentiand& target, double& result,
                        ErrorCode& status)
 {
-    const std::size_t arity = pointArity(target.function);
+    const std::size_t arity = target.function.arity;
     const bool accepted = arity != 0 && target.at.size() == arity &&
                           (settings.derivativeMethod == 0 || settings.derivativeMethod == 1 ||
                            (settings.derivativeMethod == 2 && arity == 1));
@@ -192,13 +191,13 @@ bool differentiateWith(const Settings& settings, const Differentiand& target, do
 
 }  // namespace
 
-bool differentiate(FunctionPacks& functionPacks, const Symbol& function, std::span<const double> at,
-                   double& result, ErrorCode& status)
+bool differentiate(const PointFunction& function, std::span<const double> at, double& result,
+                   ErrorCode& status)
 {
     // The settings are read once: an evaluated user function cannot change them, but a copy keeps
     // this differentiation independent of any nested one.
     const Settings settings = zuzizi::settings();
-    const Differentiand target{functionPacks, function, at};
+    const Differentiand target{function, at};
     return computeResult(result, status, [&](double& value, ErrorCode& code) {
         return differentiateWith(settings, target, value, code);
     });

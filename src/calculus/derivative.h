@@ -5,8 +5,7 @@
 #include <span>
 
 #include "base/error_code.h"
-#include "language/symbol_table.h"
-#include "workspace/pack.h"
+#include "calculus/point_function.h"
 
 namespace zuzizi {
 
@@ -15,10 +14,10 @@ namespace zuzizi {
 // A larger count fails with kOutOfMemory before the first sample.
 inline constexpr std::int64_t kMaxPolynomialSamples = std::int64_t{1} << 20;
 
-// The derivative of `function` (kinds FNCT1, FNCT2, UFUNC1, UFUNC2) at `at` (one value, or two for the
-// mixed second derivative) by the selected method. User functions are called through
-// `functionPacks`. The stop flag ends the work with kStopped.
-[[nodiscard]] bool differentiate(FunctionPacks& functionPacks, const Symbol& function,
-                                 std::span<const double> at, double& result, ErrorCode& status);
+// The derivative of `function` at `at` (one value, or two for the mixed second derivative) by the
+// selected method; kDerivativeMethodRejectsKind when the method does not take a function of that
+// arity or `at` has another size. The stop flag ends the work with kStopped.
+[[nodiscard]] bool differentiate(const PointFunction& function, std::span<const double> at,
+                                 double& result, ErrorCode& status);
 
 }  // namespace zuzizi

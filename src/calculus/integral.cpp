@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/runtime.h"
-#include "calculus/function_point.h"
+#include "calculus/point_function.h"
 
 namespace zuzizi {
 namespace {
@@ -34,8 +34,8 @@ constexpr std::int32_t kStageLimit = 64;
 // itself integrates does not disturb the stages of the outer one.
 class TrapezoidStages {
 public:
-    TrapezoidStages(FunctionPacks& functionPacks, const Symbol& function, double lower, double upper)
-        : functionPacks_(functionPacks), function_(function), a_(lower), b_(upper)
+    TrapezoidStages(const PointFunction& function, double lower, double upper)
+        : function_(function), a_(lower), b_(upper)
     {
     }
 
@@ -75,11 +75,10 @@ private:
     bool evaluate(double x, double& fx, ErrorCode& status)
     {
         const double point[] = {x};
-        return evaluateAt(functionPacks_, function_, point, fx, status);
+        return function_.valueAt(point, fx, status);
     }
 
-    FunctionPacks& functionPacks_;
-    const Symbol& function_;
+    const PointFunction& function_;
     double a_;
     double b_;
     std::int32_t stage_ = 0;
@@ -257,19 +256,19 @@ bool integrateWith(const Settings& settings, TrapezoidStages& stages, double& re
 
 }  // namespace
 
-bool integrate(FunctionPacks& functionPacks, const Symbol& function, double lower, double upper,
-               double& result, ErrorCode& status)
+bool integrate(const PointFunction& function, double lower, double upper, double& result,
+               ErrorCode& status)
 {
     if (!(lower < upper)) {
         status = ErrorCode::kIntegralLimitsNotIncreasing;
         return false;
     }
-    if (pointArity(function) != 1) {
+    if (function.arity != 1) {
         status = ErrorCode::kSyntaxErrorAtIntegral;
         return false;
     }
     const Settings settings = zuzizi::settings();
-    TrapezoidStages stages(functionPacks, function, lower, upper);
+    TrapezoidStages stages(function, lower, upper);
     return computeResult(result, status, [&](double& value, ErrorCode& code) {
         return integrateWith(settings, stages, value, code);
     });

@@ -2,14 +2,14 @@
 #pragma once
 
 #include "base/error_code.h"
-#include "language/symbol_table.h"
-#include "workspace/pack.h"
+#include "calculus/point_function.h"
 
 namespace zuzizi {
 
-// The integral of `function` (kinds FNCT1, UFUNC1) from `lower` to `upper` by the selected method.
-// User functions are called through `functionPacks`. The stop flag ends the work with kStopped.
-[[nodiscard]] bool integrate(FunctionPacks& functionPacks, const Symbol& function, double lower,
-                             double upper, double& result, ErrorCode& status);
+// The integral of `function` from `lower` to `upper` by the selected method. Fails with
+// kIntegralLimitsNotIncreasing unless lower < upper, then kSyntaxErrorAtIntegral unless the
+// function takes one coordinate. The stop flag ends the work with kStopped.
+[[nodiscard]] bool integrate(const PointFunction& function, double lower, double upper,
+                             double& result, ErrorCode& status);
 
 }  // namespace zuzizi

@@ -5,30 +5,18 @@
 // evaluating parse; each variable the lexer creates becomes an instruction at the point where the
 // lexer creates it (the compilation itself leaves the symbol table as it found it); a lexical or
 // syntax error becomes a final instruction that fails with its status, after the instructions of
-// the reductions performed before it. A statement whose whole text is a number (a literal, maybe
-// negated, maybe followed by E and a literal, maybe negated) becomes a data slot that holds the
-// value and status the parse gives for that text.
+// the reductions performed before it. A statement whose whole text is a number text
+// (evaluation/number_literals.h) becomes a data slot that holds the value and status the parse
+// gives for that text.
 #pragma once
 
 #include <string_view>
 
 #include "base/error_code.h"
 #include "evaluation/program.h"
-#include "workspace/number_text.h"
 #include "workspace/pack.h"
 
 namespace zuzizi {
-
-// Reads `text` when it is a number text as above: true with the value and status (kOk, or the
-// status of the parse: an exponent may overflow) the evaluating parse gives for it; false for any
-// other text.
-[[nodiscard]] bool readNumberText(std::string_view text, double& value, ErrorCode& status) noexcept;
-
-// formatNumber(value, buffer), the text of an argument, made quickly when its rounded exponent
-// lies between -4 and 14 (no exponent in the text): the 15 significant digits come from exact
-// integer arithmetic, rounded half to even as to_chars rounds. The value readNumberText gives for
-// the text is kept aside for the next readNumberText of the same text on this thread.
-[[nodiscard]] std::string_view formatArgument(double value, NumberBuffer& buffer) noexcept;
 
 // Compiles the statements of `pack` from the first through the first one named `target` into
 // `program`. Fails with kStatementNotFound when there is none. May throw std::bad_alloc.

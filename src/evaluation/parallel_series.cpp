@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/runtime.h"
+#include "evaluation/driver.h"
 #include "evaluation/program.h"
 #include "evaluation/series_analysis.h"
-#include "language/driver.h"
 #include "workspace/number_text.h"
 #include "workspace/statements.h"
 

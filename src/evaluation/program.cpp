@@ -1,55 +1,25 @@
-// Programs: the check that a pack still reads as compiled, the runner, and each pack's cache.
+// Programs: the runner, which performs a program's instructions as the computing parse would.
 #include "evaluation/program.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <new>
 #include <span>
 #include <utility>
 
-#include "evaluation/compiler.h"
+#include "evaluation/function_calls.h"
 #include "language/actions.h"
 #include "workspace/statements.h"
 
 namespace zuzizi {
 namespace {
 
-std::atomic<bool> referenceSelected{false};
-
 // Runs in progress on this thread: a host pack's, and the user-function calls nested in it.
 thread_local int runningPrograms = 0;
 
-// Programs kept per pack: a host evaluates a few targets of a pack, a user function one.
-constexpr std::size_t kProgramsPerPack = 4;
 // Values and created variables up to these counts live in the runner's own frame.
 constexpr std::size_t kFrameStack = 16;
 constexpr std::size_t kFrameCreated = 4;
-
-// Statement names and texts are short: a byte loop is quicker than a call of memcmp.
-bool sameText(std::string_view stored, const std::string& current) noexcept
-{
-    if (stored.size() != current.size()) return false;
-    const char* a = stored.data();
-    const char* b = current.data();
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
-}
-
-// A data slot whose statement now holds another text: read again, or false when the new text is
-// not a number text. Throws std::bad_alloc.
-bool refreshSlot(DataSlot& slot, const std::string& text)
-{
-    double value = 0.0;
-    ErrorCode status = ErrorCode::kOk;
-    if (!readNumberText(text, value, status)) return false;
-    slot.text.assign(text);
-    slot.value = value;
-    slot.status = status;
-    return true;
-}
 
 // Marks a program as running for the duration of one run.
 class RunningMark {
@@ -131,7 +101,8 @@ ErrorCode binaryStep(Opcode op, double a, double b, double& result) noexcept
 
 // Out of line: the frames of nested calls stay small, and only the calls pay for theirs.
 [[gnu::noinline]] ErrorCode callInstruction(const Instruction& in, double*& top,
-                                            FunctionPacks& functionPacks) noexcept
+                                            FunctionPacks& functionPacks,
+                                            const FunctionCalls& calls) noexcept
 {
     const Symbol& symbol = *in.symbol;
     switch (in.op) {
@@ -153,11 +124,11 @@ ErrorCode binaryStep(Opcode op, double a, double b, double& result) noexcept
             });
         case Opcode::kDerivative:
             return callStep(top, in.count, [&](std::span<const double> args, double& result) {
-                return derivativeValue(functionPacks, symbol, args, result);
+                return derivativeValue(calls, functionPacks, symbol, args, result);
             });
         default:
             return callStep(top, 2, [&](std::span<const double> args, double& result) {
-                return integralValue(functionPacks, symbol, args[0], args[1], result);
+                return integralValue(calls, functionPacks, symbol, args[0], args[1], result);
             });
     }
 }
@@ -218,101 +189,10 @@ Symbol* reviveVariable(Pack& pack, Symbol& symbol) noexcept
     return &symbol;
 }
 
-Program* findProgram(ProgramCache& cache, std::string_view target) noexcept
-{
-    for (auto& program : cache.programs) {
-        if (program->target == target) return program.get();
-    }
-    return nullptr;
-}
-
-// Keeps `fresh` in the cache in place of the stale program for its target, or of the oldest one
-// when the cache is full; a running program stays. Returns the program to run.
-Program* keep(ProgramCache& cache, std::unique_ptr<Program> fresh, std::unique_ptr<Program>& spare)
-{
-    auto& programs = cache.programs;
-    auto stale = std::find_if(programs.begin(), programs.end(), [&](const auto& program) {
-        return program->target == fresh->target;
-    });
-    if (stale != programs.end()) {
-        if ((*stale)->running > 0) {
-            spare = std::move(fresh);
-            return spare.get();
-        }
-        programs.erase(stale);
-    } else if (programs.size() >= kProgramsPerPack) {
-        auto idle = std::find_if(programs.begin(), programs.end(),
-                                 [](const auto& program) { return program->running == 0; });
-        if (idle == programs.end()) {
-            spare = std::move(fresh);
-            return spare.get();
-        }
-        programs.erase(idle);
-    }
-    programs.push_back(std::move(fresh));
-    return programs.back().get();
-}
-
 }  // namespace
 
-// The program for `target` that matches the pack, compiled now when there is none; nullptr with
-// the status of the compilation. Out of line: user functions nest evaluations, and a compilation
-// needs more stack than a run.
-[[gnu::noinline]] static Program* currentProgram(Pack& pack, FunctionPacks& functionPacks,
-                                                 std::string_view target,
-                                                 std::unique_ptr<Program>& spare, ErrorCode& status)
-{
-    if (!pack.programs) pack.programs = std::make_shared<ProgramCache>();
-    ProgramCache& cache = *pack.programs;
-    Program* program = findProgram(cache, target);
-    if (program != nullptr && programMatches(*program, pack, functionPacks)) return program;
-    auto fresh = std::make_unique<Program>();
-    if (!compileProgram(pack, functionPacks, target, *fresh, status)) return nullptr;
-    return keep(cache, std::move(fresh), spare);
-}
-
-// Compiles the programs of the user functions and constants that need it, near the top of the
-// stack: compiled inside nested calls instead, each would allocate under a deep call stack, which
-// costs a thread sanitizer memory for every level. A function that cannot be compiled here is
-// compiled, and reports, when it is called. Throws std::bad_alloc.
-void prepareFunctions(FunctionPacks& functionPacks)
-{
-    for (Pack& function : functionPacks) {
-        std::unique_ptr<Program> spare;
-        ErrorCode ignored = ErrorCode::kOk;
-        (void)currentProgram(function, functionPacks, kResultName, spare, ignored);
-    }
-}
-
-bool programMatches(Program& program, const Pack& pack, const FunctionPacks& functionPacks)
-{
-    if (pack.symbols.version() != program.symbolsVersion ||
-        functionPacks.symbols.version() != program.functionsVersion) {
-        return false;
-    }
-    auto current = pack.expressions.begin();
-    std::string_view text = program.text;
-    // The address of a record can be reused by a new statement: the name is compared too.
-    for (const CompiledStatement& compiled : program.statements) {
-        if (current == pack.expressions.end() || &*current != compiled.statement) return false;
-        std::size_t nameLength = compiled.textStart - compiled.nameStart - 1;
-        if (!sameText(text.substr(compiled.nameStart, nameLength), current->name)) return false;
-        if (compiled.slot < 0) {
-            if (!sameText(text.substr(compiled.textStart, compiled.textLength), current->text)) {
-                return false;
-            }
-        } else {
-            DataSlot& slot = program.slots[static_cast<std::size_t>(compiled.slot)];
-            if (!sameText(slot.text, current->text) && !refreshSlot(slot, current->text)) {
-                return false;
-            }
-        }
-        ++current;
-    }
-    return true;
-}
-
-bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks, FailureReport* report,
+bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
+                const FunctionCalls& calls, FailureReport* report,
                 ErrorCode& status) noexcept
 {
     Scratch<double, kFrameStack> stackStorage;
@@ -359,6 +239,9 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks, Fail
             case Opcode::kFactorial:
                 code = factorialValue(top[-1], top[-1]);
                 break;
+            case Opcode::kDrop:
+                --top;
+                break;
             case Opcode::kStore:
                 store(pack, *in.symbol, in.statement, *--top);
                 break;
@@ -383,7 +266,7 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks, Fail
             case Opcode::kUserFunction:
                 // In this frame: nested user functions take as few frames per level as can be.
                 top -= in.count;
-                code = userFunctionValue(functionPacks, *in.symbol,
+                code = userFunctionValue(calls.callUser, functionPacks, *in.symbol,
                                          std::span<const double>(top, in.count), *top);
                 ++top;
                 break;
@@ -399,7 +282,7 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks, Fail
                 code = binaryStep(in.op, top[-1], top[0], top[-1]);
                 break;
             default:
-                code = callInstruction(in, top, functionPacks);
+                code = callInstruction(in, top, functionPacks, calls);
                 break;
         }
         if (code != ErrorCode::kOk) {
@@ -412,26 +295,9 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks, Fail
     return true;
 }
 
-Program* prepareProgram(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
-                        std::unique_ptr<Program>& spare, ErrorCode& status)
+int runningProgramCount() noexcept
 {
-    const Program* before = pack.programs ? findProgram(*pack.programs, target) : nullptr;
-    Program* program = currentProgram(pack, functionPacks, target, spare, status);
-    // A compilation near the top marks a change worth preparing the functions for.
-    if (program != nullptr && program != before && runningPrograms <= 1) {
-        prepareFunctions(functionPacks);
-    }
-    return program;
-}
-
-void useReferenceEvaluation(bool reference) noexcept
-{
-    referenceSelected.store(reference, std::memory_order_relaxed);
-}
-
-bool referenceEvaluationSelected() noexcept
-{
-    return referenceSelected.load(std::memory_order_relaxed);
+    return runningPrograms;
 }
 
 }  // namespace zuzizi

@@ -1,4 +1,4 @@
-// Compiled statements: a program over doubles and symbols, its runner, and each pack's programs.
+// Compiled statements: a program over doubles and symbols, and its runner.
 //
 // A program is the record of one parse of a pack's joined statements up to a target: every
 // reduction the evaluating parse would perform, in its order, as one instruction, with the
@@ -19,9 +19,10 @@
 #include <vector>
 
 #include "base/error_code.h"
+#include "language/actions.h"
 #include "language/failure_report.h"
-#include "language/symbol_table.h"
 #include "workspace/pack.h"
+#include "workspace/symbol_table.h"
 
 namespace zuzizi {
 
@@ -52,9 +53,10 @@ enum class Opcode : std::uint8_t {
     kScale,
     kPowerOfTen,
     kFactorial,
-    kStore,         // kAssign at the end of a statement, its value not kept
-    kStoreCreated,  // kAssignCreated at the end of a statement
-    kStoreSlot,     // kSlot then kStore: a statement whose text is a number
+    kDrop,          // the end of a statement
+    kStore,         // kAssign then kDrop
+    kStoreCreated,  // kAssignCreated then kDrop
+    kStoreSlot,     // kSlot, kAssign, kDrop: a statement whose text is a number
     kCreate,        // the lexer's new variable `index`, named `names[index]`
     kRevive,        // the lexer's variable `index` made of the hidden `symbol` in place
     kFail,          // a lexical or syntax error: end with `status`
@@ -108,39 +110,15 @@ public:
     std::vector<std::unique_ptr<Program>> programs;
 };
 
-// True when `program` still describes `pack`; refreshes the data slots whose number changed.
-// Throws std::bad_alloc.
-[[nodiscard]] bool programMatches(Program& program, const Pack& pack,
-                                  const FunctionPacks& functionPacks);
-
 // Runs `program` on `pack`: the effects and status of one evaluating parse of its text; on a
 // failure `report`, when set, receives what the parse's report would.
+// User functions, derivatives and integrals are called through `calls`.
 [[nodiscard]] bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
-                              FailureReport* report, ErrorCode& status) noexcept;
+                              const FunctionCalls& calls, FailureReport* report,
+                              ErrorCode& status) noexcept;
 
-// The program of `pack` up to `target`, compiled now when the pack has changed since (a program
-// still running stays, and the new one is then held by `spare`). A compilation near the top of the
-// stack also compiles the user functions that need it. nullptr with kStatementNotFound when the
-// pack has no such statement. Throws std::bad_alloc.
-[[nodiscard]] Program* prepareProgram(Pack& pack, FunctionPacks& functionPacks,
-                                      std::string_view target, std::unique_ptr<Program>& spare,
-                                      ErrorCode& status);
-
-// Evaluates `pack` up to `target` through its program: the result, status, effects and failure
-// report of parseAndEvaluate over the joined text. Inline: user functions nest evaluations, and
-// each level then takes one frame fewer. Throws std::bad_alloc.
-[[nodiscard]] inline bool evaluateCompiled(Pack& pack, FunctionPacks& functionPacks,
-                                           std::string_view target, FailureReport* report,
-                                           ErrorCode& status)
-{
-    std::unique_ptr<Program> spare;
-    Program* program = prepareProgram(pack, functionPacks, target, spare, status);
-    return program != nullptr && runProgram(*program, pack, functionPacks, report, status);
-}
-
-// Selects the evaluating parse for every evaluation instead of the programs (tests and the
-// differential fuzz program compare the two); off by default.
-void useReferenceEvaluation(bool reference) noexcept;
-[[nodiscard]] bool referenceEvaluationSelected() noexcept;
+// The runs of programs in progress on this thread: a host pack's, and the user-function calls
+// nested in it.
+[[nodiscard]] int runningProgramCount() noexcept;
 
 }  // namespace zuzizi

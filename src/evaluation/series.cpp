@@ -5,7 +5,9 @@
 #include <new>
 
 #include "base/runtime.h"
-#include "evaluation/compiler.h"
+#include "evaluation/compiled_tier.h"
+#include "evaluation/driver.h"
+#include "evaluation/number_literals.h"
 #include "workspace/number_text.h"
 #include "workspace/statements.h"
 
@@ -46,7 +48,8 @@ ErrorCode SeriesRunner::runItem(const SeriesItems& items, std::int32_t index) no
     try {
         if (current() || prepare(status)) {
             if (slot_ != nullptr) fillSlot(*slot_, items.values[index]);
-            evaluated = runProgram(*program_, pack_, functionPacks_, nullptr, status);
+            evaluated = runProgram(*program_, pack_, functionPacks_, evaluationCalls(), nullptr,
+                                   status);
         }
     } catch (const std::bad_alloc&) {
         status = ErrorCode::kOutOfMemory;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "evaluation/compiled_tier.h"
 #include "evaluation/program.h"
 #include "workspace/packs.h"
 

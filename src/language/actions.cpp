@@ -1,26 +1,17 @@
-// Evaluation actions: arithmetic, assignments, built-in and user-function calls, calculus.
+// The grammar's actions: each rule computed, handed to the recording sink, or skipped in a check.
 #include "language/actions.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <new>
 #include <span>
 #include <string_view>
 
-#include "builtins/gamma_beta.h"
-#include "calculus/derivative.h"
-#include "calculus/integral.h"
-#include "language/driver.h"
 #include "workspace/statements.h"
 
 namespace zuzizi {
 namespace {
-
-// 2^-52: a divisor of smaller magnitude counts as zero.
-constexpr double kZeroMagnitude = 2.220446049250313e-16;
 
 // Records the first failure of the parse; only a top-level parse carries a report to fill.
 bool record(ParseContext& ctx, ErrorCode code, std::string_view name) noexcept
@@ -78,56 +69,9 @@ bool recordReduction(ParseContext& ctx, Reduction rule, double& result,
     return ctx.sink->reduce(ctx, rule, const_cast<Symbol*>(symbol), literal, count);
 }
 
-// A callee's value, or its status when it failed (a failure without a code counts as 1).
-ErrorCode callResult(bool succeeded, ErrorCode status, double value, double& result) noexcept
-{
-    if (!succeeded || status != ErrorCode::kOk) {
-        return status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory;
-    }
-    result = value;
-    return checkFinite(value);
-}
-
-template <class Call>
-ErrorCode guardedCall(double& result, Call&& call) noexcept
-{
-    ErrorCode status = ErrorCode::kOk;
-    double value = 0.0;
-    bool succeeded = false;
-    try {
-        succeeded = call(value, status);
-    } catch (const std::bad_alloc&) {
-        status = ErrorCode::kOutOfMemory;
-    }
-    return callResult(succeeded, status, value, result);
-}
-
 std::span<const double> spanOf(std::initializer_list<double> values) noexcept
 {
     return {values.begin(), values.size()};
-}
-
-bool isWhole(double x) noexcept
-{
-    return std::trunc(x) == x;
-}
-
-template <class Fn>
-Fn entryOf(const Symbol& symbol) noexcept
-{
-    const Fn* entry = std::get_if<Fn>(&symbol.value);
-    return entry != nullptr ? *entry : nullptr;
-}
-
-// A built-in's value; a symbol without an implementation is not callable.
-template <class Fn, class... Args>
-ErrorCode applyBuiltIn(const Symbol& symbol, double& result, Args... args) noexcept
-{
-    Fn entry = entryOf<Fn>(symbol);
-    if (entry == nullptr) return ErrorCode::kUnknownName;
-    ErrorCode status = ErrorCode::kOk;
-    double value = entry(args..., status);
-    return callResult(true, status, value, result);
 }
 
 // The function whose argument list is open where the lexer stands: the name before the innermost
@@ -213,108 +157,6 @@ void reportStacksExhausted(ParseContext& ctx) noexcept
     (void)record(ctx, ErrorCode::kOutOfMemory, {});
 }
 
-// --- Rule values ---------------------------------------------------------------------------------
-
-ErrorCode quotientValue(double a, double b, double& result) noexcept
-{
-    if (std::fabs(b) < kZeroMagnitude) return ErrorCode::kDivisionByZero;
-    result = a / b;
-    return checkFinite(result);
-}
-
-ErrorCode integerQuotientValue(double a, double b, double& result) noexcept
-{
-    if (!isWhole(a) || !isWhole(b)) return ErrorCode::kIntegerDivisionNotWhole;
-    if (b == 0.0) return ErrorCode::kDivisionByZero;
-    result = std::floor(a / b);
-    return checkFinite(result);
-}
-
-ErrorCode remainderValue(double a, double b, double& result) noexcept
-{
-    if (!isWhole(a) || !isWhole(b)) return ErrorCode::kRemainderNotWhole;
-    if (b == 0.0) return ErrorCode::kDivisionByZero;
-    // fmod is exact and keeps the sign of a; truncating (10r ± 5) / 10 gives r back, rounded the
-    // same way for remainders too large for 10r ± 5 to be exact.
-    double r = std::fmod(a, b);
-    double scaled = 10.0 * r;
-    scaled = r >= 0 ? scaled + 5.0 : scaled - 5.0;
-    result = std::trunc(scaled * 0.1);
-    return checkFinite(result);
-}
-
-ErrorCode powerValue(double a, double b, double& result) noexcept
-{
-    result = std::pow(a, b);
-    return checkFinite(result);
-}
-
-ErrorCode scaledValue(double a, double b, double& result) noexcept
-{
-    double scale = std::pow(10.0, b);
-    result = a * scale;
-    return checkFinite(result);
-}
-
-ErrorCode powerOfTenValue(double b, double& result) noexcept
-{
-    result = std::pow(10.0, b);
-    return checkFinite(result);
-}
-
-ErrorCode factorialValue(double a, double& result) noexcept
-{
-    ErrorCode status = ErrorCode::kOk;
-    double value = builtinGamma(a + 1.0, status);
-    return callResult(true, status, value, result);
-}
-
-ErrorCode builtInValue(const Symbol& symbol, double x, double& result) noexcept
-{
-    return applyBuiltIn<BuiltInFn1>(symbol, result, x);
-}
-
-ErrorCode builtInValue(const Symbol& symbol, double x, double y, double& result) noexcept
-{
-    return applyBuiltIn<BuiltInFn2>(symbol, result, x, y);
-}
-
-ErrorCode builtInValue(const Symbol& symbol, double x, double y, double z, double& result) noexcept
-{
-    return applyBuiltIn<BuiltInFn3>(symbol, result, x, y, z);
-}
-
-std::int32_t saturatingTruncation(double n) noexcept
-{
-    constexpr double kLargest = std::numeric_limits<std::int32_t>::max();
-    constexpr double kSmallest = std::numeric_limits<std::int32_t>::min();
-    if (std::isnan(n)) return 0;
-    if (n >= kLargest) return std::numeric_limits<std::int32_t>::max();
-    if (n <= kSmallest) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(n);
-}
-
-ErrorCode builtInRealIntValue(const Symbol& symbol, double x, double n, double& result) noexcept
-{
-    return applyBuiltIn<BuiltInFnRealInt>(symbol, result, x, saturatingTruncation(n));
-}
-
-ErrorCode derivativeValue(FunctionPacks& functionPacks, const Symbol& symbol,
-                          std::span<const double> at, double& result) noexcept
-{
-    return guardedCall(result, [&](double& value, ErrorCode& status) {
-        return differentiate(functionPacks, symbol, at, value, status);
-    });
-}
-
-ErrorCode integralValue(FunctionPacks& functionPacks, const Symbol& symbol, double lower,
-                        double upper, double& result) noexcept
-{
-    return guardedCall(result, [&](double& value, ErrorCode& status) {
-        return integrate(functionPacks, symbol, lower, upper, value, status);
-    });
-}
-
 // --- Rule actions --------------------------------------------------------------------------------
 // A recording parse hands every reduction to its sink; a check computes nothing and calls nothing.
 
@@ -393,7 +235,8 @@ bool callUser(ParseContext& ctx, const Symbol* symbol, std::initializer_list<dou
     }
     if (ctx.checking) return skipCall(result);
     double value = 0.0;
-    ErrorCode code = userFunctionValue(ctx.functionPacks, *symbol, spanOf(arguments), value);
+    ErrorCode code =
+        userFunctionValue(ctx.calls->callUser, ctx.functionPacks, *symbol, spanOf(arguments), value);
     return settle(ctx, code, value, result, symbol->name);
 }
 
@@ -405,7 +248,7 @@ bool derivative(ParseContext& ctx, const Symbol* symbol, std::initializer_list<d
     }
     if (ctx.checking) return skipCall(result);
     double value = 0.0;
-    ErrorCode code = derivativeValue(ctx.functionPacks, *symbol, spanOf(at), value);
+    ErrorCode code = ctx.calls->derivative(*ctx.calls, ctx.functionPacks, *symbol, spanOf(at), value);
     return settle(ctx, code, value, result, symbol->name);
 }
 
@@ -415,7 +258,7 @@ bool integral(ParseContext& ctx, const Symbol* symbol, double lower, double uppe
     if (ctx.sink != nullptr) return recordReduction(ctx, Reduction::kIntegral, result, symbol);
     if (ctx.checking) return skipCall(result);
     double value = 0.0;
-    ErrorCode code = integralValue(ctx.functionPacks, *symbol, lower, upper, value);
+    ErrorCode code = ctx.calls->integral(*ctx.calls, ctx.functionPacks, *symbol, lower, upper, value);
     return settle(ctx, code, value, result, symbol->name);
 }
 

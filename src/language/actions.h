@@ -1,4 +1,5 @@
-// Evaluation actions of the grammar: each rule's value, computed when the rule is reduced.
+// The grammar's actions and the state of one parse: each rule computed as it is reduced, recorded
+// for the compiler instead, or only checked.
 #pragma once
 
 #include <cmath>
@@ -10,11 +11,11 @@
 #include <variant>
 
 #include "base/error_code.h"
-#include "language/driver.h"
 #include "language/failure_report.h"
 #include "language/lexer.h"
-#include "language/symbol_table.h"
+#include "language/rule_values.h"
 #include "workspace/pack.h"
+#include "workspace/symbol_table.h"
 
 namespace zuzizi {
 
@@ -63,6 +64,28 @@ protected:
     ~ReductionSink() = default;
 };
 
+// How the actions of a computing parse reach what lies above the language: user-function calls,
+// derivatives and integrals. The evaluation floor fills it in once and gives it to the parse; the
+// derivative and the integral receive it back, for the user functions they evaluate.
+struct FunctionCalls {
+    // Calls the user function or constant `name` at `arguments` (callUserFunction's contract).
+    using CallUser = bool (*)(FunctionPacks& functionPacks, std::string_view name,
+                              std::span<const double> arguments, double& result,
+                              ErrorCode& status) noexcept;
+    // The derivative at one point, or the mixed second derivative at two, as a rule value.
+    using Derivative = ErrorCode (*)(const FunctionCalls& calls, FunctionPacks& functionPacks,
+                                     const Symbol& symbol, std::span<const double> at,
+                                     double& result) noexcept;
+    // The integral from `lower` to `upper`, as a rule value.
+    using Integral = ErrorCode (*)(const FunctionCalls& calls, FunctionPacks& functionPacks,
+                                   const Symbol& symbol, double lower, double upper,
+                                   double& result) noexcept;
+
+    CallUser callUser;
+    Derivative derivative;
+    Integral integral;
+};
+
 // All the state of one parse: nested parses (user functions, integrals) each have their own.
 struct ParseContext {
     FunctionPacks& functionPacks;  // passed on to every user-function call, derivative and integral
@@ -77,6 +100,7 @@ struct ParseContext {
     std::string_view syntaxErrorName{};  // the function a wrong argument count was found in
     bool checking = false;             // a check: actions compute nothing and never fail
     ReductionSink* sink = nullptr;     // when set, reductions are recorded instead of computed
+    const FunctionCalls* calls = nullptr;  // set for a parse that computes: its calls go there
 };
 
 // Token code readToken gives when the lexer fails: the parser's error token, which ends the parse
@@ -129,86 +153,6 @@ void reportLexicalError(ParseContext& ctx, ErrorCode status) noexcept;
 void reportSyntaxError(ParseContext& ctx, bool commaExpected, bool closeExpected) noexcept;
 void reportStacksExhausted(ParseContext& ctx) noexcept;
 
-// kMinusInfinity, kPlusInfinity, kNotANumber, or kOk for a finite value.
-[[nodiscard]] inline ErrorCode checkFinite(double value) noexcept
-{
-    if (std::isnan(value)) return ErrorCode::kNotANumber;
-    if (std::isinf(value)) return value < 0 ? ErrorCode::kMinusInfinity : ErrorCode::kPlusInfinity;
-    return ErrorCode::kOk;
-}
-
-// --- Rule values ---------------------------------------------------------------------------------
-// The arithmetic of the rules, shared by the evaluating parse and the program runner: each writes
-// the rule's value to `result` and returns checkFinite of it, or the rule's own failure code.
-
-[[nodiscard]] inline ErrorCode sumValue(double a, double b, double& result) noexcept
-{
-    result = a + b;
-    return checkFinite(result);
-}
-[[nodiscard]] inline ErrorCode differenceValue(double a, double b, double& result) noexcept
-{
-    result = a - b;
-    return checkFinite(result);
-}
-[[nodiscard]] inline ErrorCode productValue(double a, double b, double& result) noexcept
-{
-    result = a * b;
-    return checkFinite(result);
-}
-[[nodiscard]] inline ErrorCode negationValue(double a, double& result) noexcept
-{
-    result = -a;
-    return checkFinite(result);
-}
-// kDivisionByZero when |b| is below 2^-52.
-[[nodiscard]] ErrorCode quotientValue(double a, double b, double& result) noexcept;
-// floor(a / b) of whole numbers: kIntegerDivisionNotWhole, then kDivisionByZero for b = 0.
-[[nodiscard]] ErrorCode integerQuotientValue(double a, double b, double& result) noexcept;
-// fmod of whole numbers, with the sign of a: kRemainderNotWhole, then kDivisionByZero for b = 0.
-[[nodiscard]] ErrorCode remainderValue(double a, double b, double& result) noexcept;
-[[nodiscard]] ErrorCode powerValue(double a, double b, double& result) noexcept;
-// a × 10^b, the power computed first.
-[[nodiscard]] ErrorCode scaledValue(double a, double b, double& result) noexcept;
-[[nodiscard]] ErrorCode powerOfTenValue(double b, double& result) noexcept;
-// gamma(a + 1), with the gamma function's own codes.
-[[nodiscard]] ErrorCode factorialValue(double a, double& result) noexcept;
-// The value of a built-in held in `symbol`; a symbol without an implementation gives kUnknownName.
-[[nodiscard]] ErrorCode builtInValue(const Symbol& symbol, double x, double& result) noexcept;
-[[nodiscard]] ErrorCode builtInValue(const Symbol& symbol, double x, double y,
-                                     double& result) noexcept;
-[[nodiscard]] ErrorCode builtInValue(const Symbol& symbol, double x, double y, double z,
-                                     double& result) noexcept;
-[[nodiscard]] ErrorCode builtInRealIntValue(const Symbol& symbol, double x, double n,
-                                            double& result) noexcept;
-// A user function or constant at 0 to 3 arguments. Inline: nested calls of user functions then
-// take one frame fewer per level.
-[[nodiscard]] inline ErrorCode userFunctionValue(FunctionPacks& functionPacks, const Symbol& symbol,
-                                                 std::span<const double> arguments,
-                                                 double& result) noexcept
-{
-    ErrorCode status = ErrorCode::kOk;
-    double value = 0.0;
-    if (!callUserFunction(functionPacks, symbol.name, arguments, value, status) ||
-        status != ErrorCode::kOk) {
-        return status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory;
-    }
-    result = value;
-    return checkFinite(value);
-}
-// The derivative at one point, or the mixed second derivative at two; the integral.
-[[nodiscard]] ErrorCode derivativeValue(FunctionPacks& functionPacks, const Symbol& symbol,
-                                        std::span<const double> at, double& result) noexcept;
-[[nodiscard]] ErrorCode integralValue(FunctionPacks& functionPacks, const Symbol& symbol,
-                                      double lower, double upper, double& result) noexcept;
-// The value of a variable or constant symbol (0 when it holds no number), checked.
-[[nodiscard]] inline ErrorCode symbolValue(const Symbol& symbol, double& result) noexcept
-{
-    const double* value = std::get_if<double>(&symbol.value);
-    result = value != nullptr ? *value : 0.0;
-    return checkFinite(result);
-}
-
 // --- Rule actions --------------------------------------------------------------------------------
 
 // Every helper below writes the rule's value to `result` and returns true, or records the first
@@ -230,7 +174,6 @@ void reportStacksExhausted(ParseContext& ctx) noexcept;
 // The second argument saturates to the 32-bit range, then is truncated toward zero.
 [[nodiscard]] bool callBuiltInRealInt(ParseContext& ctx, const Symbol* symbol, double x, double n,
                                       double& result) noexcept;
-[[nodiscard]] std::int32_t saturatingTruncation(double n) noexcept;
 
 // A user function or user constant at 0 to 3 arguments.
 [[nodiscard]] bool callUser(ParseContext& ctx, const Symbol* symbol,

@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "language/symbol_table.h"
+#include "workspace/symbol_table.h"
 
 namespace zuzizi {
 namespace {

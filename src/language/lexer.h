@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "base/error_code.h"
-#include "language/symbol_table.h"
 #include "workspace/statements.h"
+#include "workspace/symbol_table.h"
 
 namespace zuzizi {
 

@@ -4,11 +4,10 @@
 #include <new>
 #include <string>
 
-#include "language/driver.h"
 #include "language/parser.h"
-#include "language/symbol_table.h"
 #include "workspace/packs.h"
 #include "workspace/statements.h"
+#include "workspace/symbol_table.h"
 #include "workspace/user_functions.h"
 
 namespace zuzizi {
@@ -30,22 +29,34 @@ bool knowPackNames(const Pack& pack, Pack& scratch, ErrorCode& status) noexcept
     return true;
 }
 
-// Parses the statements of `scratch` in check mode.
-bool parseScratch(Workspace& workspace, Pack& scratch, ErrorCode& status)
+// Parses the statements of `scratch` in check mode; a failure is placed in `where` when given.
+bool parseScratch(Workspace& workspace, Pack& scratch, FailureLocation* where, ErrorCode& status)
 {
     if (scratch.expressions.empty()) {
         status = ErrorCode::kEmptyText;
         return false;
     }
+    const std::string_view last = scratch.expressions.back().name;
     std::string joined;
-    if (!buildStatementText(scratch, scratch.expressions.back().name, joined, status)) return false;
-    return parseOnly(workspace.functionPacks, scratch, joined, status);
+    if (!buildStatementText(scratch, last, joined, status)) return false;
+    if (where == nullptr) return parseOnly(workspace.functionPacks, scratch, joined, status);
+    FailureReport failure;
+    if (parseOnly(workspace.functionPacks, scratch, joined, failure, status)) return true;
+    locateFailure(scratch, last, failure, *where);
+    return false;
 }
 
-}  // namespace
+// The first statement name of `scratch` the lexer would read as more than one name.
+std::string_view firstSplitName(const Pack& scratch) noexcept
+{
+    for (const Expression& statement : scratch.expressions) {
+        if (nameAt(statement.name, 0).size() != statement.name.size()) return statement.name;
+    }
+    return {};
+}
 
-bool checkStatementText(Workspace& workspace, std::int32_t packHandle, std::string_view packName,
-                        std::string_view text, ErrorCode& status) noexcept
+bool checkText(Workspace& workspace, std::int32_t packHandle, std::string_view packName,
+               std::string_view text, CheckReport* report, ErrorCode& status) noexcept
 {
     const Pack* pack = findPack(workspace.packs, packHandle, packName);
     if (pack == nullptr) {
@@ -56,12 +67,28 @@ bool checkStatementText(Workspace& workspace, std::int32_t packHandle, std::stri
         Pack scratch;
         if (!makeScratchPack(scratch, PackKind::kHost, status)) return false;
         if (!parseStatementText(scratch, workspace.functionPacks, text, status)) return false;
+        if (report != nullptr) report->splitName = firstSplitName(scratch);
         if (!knowPackNames(*pack, scratch, status)) return false;
-        return parseScratch(workspace, scratch, status);
+        return parseScratch(workspace, scratch, report != nullptr ? &report->where : nullptr,
+                            status);
     } catch (const std::bad_alloc&) {
         status = ErrorCode::kOutOfMemory;
         return false;
     }
+}
+
+}  // namespace
+
+bool checkStatementText(Workspace& workspace, std::int32_t packHandle, std::string_view packName,
+                        std::string_view text, ErrorCode& status) noexcept
+{
+    return checkText(workspace, packHandle, packName, text, nullptr, status);
+}
+
+bool checkStatementText(Workspace& workspace, std::int32_t packHandle, std::string_view packName,
+                        std::string_view text, CheckReport& report, ErrorCode& status) noexcept
+{
+    return checkText(workspace, packHandle, packName, text, &report, status);
 }
 
 bool checkFunctionDeclaration(Workspace& workspace, std::string_view declaration,
@@ -81,7 +108,7 @@ bool checkFunctionDeclaration(Workspace& workspace, std::string_view declaration
             status = ErrorCode::kTooManyParameters;  // statements after the body, as declared
             return false;
         }
-        return parseScratch(workspace, scratch, status);
+        return parseScratch(workspace, scratch, nullptr, status);
     } catch (const std::bad_alloc&) {
         status = ErrorCode::kOutOfMemory;
         return false;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "language/symbol_table.h"
+#include "workspace/symbol_table.h"
 
 namespace zuzizi {
 

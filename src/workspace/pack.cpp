@@ -217,4 +217,19 @@ void FunctionPacks::dropVariable(Pack& pack, Symbol& symbol) const noexcept
     (void)pack.symbols.remove(symbol.name, ignored);
 }
 
+std::size_t statementCount(const Pack& pack) noexcept
+{
+    return pack.expressions.size();
+}
+
+std::size_t statementPosition(const Pack& pack, std::string_view name) noexcept
+{
+    std::size_t position = 1;
+    for (const Expression& statement : pack.expressions) {
+        if (statement.name == name) return position;
+        ++position;
+    }
+    return 0;
+}
+
 }  // namespace zuzizi

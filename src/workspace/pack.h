@@ -13,9 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "language/symbol_table.h"
 #include "workspace/call_graph.h"
+#include "workspace/expression.h"
 #include "workspace/statement_index.h"
+#include "workspace/symbol_table.h"
 
 namespace zuzizi {
 
@@ -39,13 +40,6 @@ struct HostBinding {
     void* userData = nullptr;  // the host's, passed back unchanged
     std::int32_t parameterCount = 0;
     bool threadSafe = false;  // the host allows calls from several threads at once
-};
-
-// One statement `name=text`; `value` is what the last evaluation (or an initial value) gave it.
-struct Expression {
-    std::string name;
-    std::string text;  // normalised: no blanks, no "+" after the exponent operator
-    double value = 0.0;
 };
 
 // The statements of a pack in order, with a hashed index of their names. Names are unique within
@@ -249,5 +243,12 @@ struct Workspace {
     PackList packs;
     FunctionPacks functionPacks;
 };
+
+// The number of statements of `pack`.
+[[nodiscard]] std::size_t statementCount(const Pack& pack) noexcept;
+
+// The 1-based position of the first statement named `name`, or 0 when there is none.
+[[nodiscard]] std::size_t statementPosition(const Pack& pack,
+                                            std::string_view name) noexcept;
 
 }  // namespace zuzizi

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "workspace/packs.h"
-#include "workspace/statements.h"
 
 namespace zuzizi {
 namespace {

@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "workspace/statements.h"
+#include "workspace/names.h"
 
 namespace zuzizi {
 

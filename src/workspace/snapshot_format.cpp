@@ -81,7 +81,8 @@ bool readExactInteger(std::string_view text, std::int32_t& value) noexcept
     if (error != std::errc() || ptr != end) return false;
     std::array<char, 16> buffer;
     const char* written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), read).ptr;
-    if (std::string_view(buffer.data(), static_cast<std::size_t>(written - buffer.data())) != text) {
+    if (std::string_view(buffer.data(), static_cast<std::size_t>(written - buffer.data())) !=
+        text) {
         return false;
     }
     value = read;

@@ -52,8 +52,13 @@ public:
         if (!readHeader(status) || !readSettings(status)) return false;
         bool more = nextLine(line);
         while (more && isFunctionLine(line)) {
-            if (!readFunction(line, status)) return false;
+            Pack* declared = nullptr;
+            if (!readFunction(line, declared, status)) return false;
             more = nextLine(line);
+            while (more && declared != nullptr && keyword(line) == kVariableLine) {
+                if (!readFunctionVariable(*declared, line, status)) return false;
+                more = nextLine(line);
+            }
         }
         while (more && keyword(line) == kPackLine) {
             if (!readPack(line, more, status)) return false;
@@ -121,8 +126,7 @@ private:
             return badLine(status);
         }
         std::array<std::string_view, 6> derivative;
-        if (!nextLine(line) || !splitFields(line, derivative) ||
-            derivative[0] != kDerivativeLine ||
+        if (!nextLine(line) || !splitFields(line, derivative) || derivative[0] != kDerivativeLine ||
             !readExactInteger(derivative[1], loaded_.derivativeMethod) ||
             !readNumbers(derivative, 2, loaded_.derivativeParameter) ||
             !readExactInteger(derivative[5], loaded_.derivativeCount)) {
@@ -174,22 +178,24 @@ private:
         return true;
     }
 
-    bool readFunction(std::string_view line, ErrorCode& status)
+    // Reads a user function, constant or host function line; `declared` receives the pack of a
+    // user function or constant, whose variable lines may follow.
+    bool readFunction(std::string_view line, Pack*& declared, ErrorCode& status)
     {
         if (keyword(line) == kHostLine) return readHost(line, status);
         std::array<std::string_view, 2> fields;
         if (!splitFields(line, fields)) return badLine(status);
         const std::string_view declaration = fields[1];
         const std::string_view name = declaredName(declaration);
-        Pack* declared = nullptr;
         if (fields[0] == kConstantLine) {
             std::string function;
-            if (!constantAsFunction(declaration, function, status)) return fail(status, name, status);
-            declared = declareUserFunction(fresh_.functionPacks, function, PackKind::kConstant,
-                                           status);
+            if (!constantAsFunction(declaration, function, status))
+                return fail(status, name, status);
+            declared =
+                declareUserFunction(fresh_.functionPacks, function, PackKind::kConstant, status);
         } else {
-            declared = declareUserFunction(fresh_.functionPacks, declaration, PackKind::kFunction,
-                                           status);
+            declared =
+                declareUserFunction(fresh_.functionPacks, declaration, PackKind::kFunction, status);
         }
         if (declared == nullptr) return fail(status, name, status);
         // The declaration is taken only as it is written back, so that one workspace has one text.
@@ -198,6 +204,27 @@ private:
         written.pop_back();
         if (written != line) return badLine(status);
         noteName(declared->name);
+        return true;
+    }
+
+    // A variable of a user function's pack: one its declaration made takes the value, any other
+    // is added after them.
+    bool readFunctionVariable(Pack& function, std::string_view line, ErrorCode& status)
+    {
+        std::array<std::string_view, 3> fields;
+        double value = 0.0;
+        if (!splitFields(line, fields) || !readExactNumber(fields[2], value)) {
+            return badLine(status);
+        }
+        if (!validateName(fields[1], status)) return fail(status, fields[1], status);
+        if (Symbol* existing = function.symbols.find(fields[1])) {
+            if (existing->kind != TokenKind::VAR) return badLine(status);
+            existing->value = value;
+            return true;
+        }
+        if (function.symbols.insert(fields[1], TokenKind::VAR, value, status) == nullptr) {
+            return symbolFailed(fields[1], status);
+        }
         return true;
     }
 

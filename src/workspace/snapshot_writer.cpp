@@ -22,9 +22,18 @@ void appendInteger(std::string& out, std::int32_t value)
     out.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 }
 
-void appendField(std::string& out, std::string_view text) { out.append(text); }
-void appendField(std::string& out, std::int32_t value) { appendInteger(out, value); }
-void appendField(std::string& out, double value) { appendExactNumber(out, value); }
+void appendField(std::string& out, std::string_view text)
+{
+    out.append(text);
+}
+void appendField(std::string& out, std::int32_t value)
+{
+    appendInteger(out, value);
+}
+void appendField(std::string& out, double value)
+{
+    appendExactNumber(out, value);
+}
 
 // Appends the keyword and each field after one space, then the line feed.
 template <class... Fields>
@@ -74,11 +83,22 @@ void appendSettings(std::string& out, const Settings& settings)
     appendLine(out, kDerivativeLine, settings.derivativeMethod, settings.derivativeParameter[0],
                settings.derivativeParameter[1], settings.derivativeParameter[2],
                settings.derivativeCount);
-    appendLine(out, kIntegrationLine, settings.integrationMethod,
-               settings.integrationTolerance[0], settings.integrationTolerance[1],
-               settings.integrationTolerance[2], settings.integrationCount[0],
-               settings.integrationCount[1], settings.integrationCount[2],
-               settings.integrationExtra);
+    appendLine(out, kIntegrationLine, settings.integrationMethod, settings.integrationTolerance[0],
+               settings.integrationTolerance[1], settings.integrationTolerance[2],
+               settings.integrationCount[0], settings.integrationCount[1],
+               settings.integrationCount[2], settings.integrationExtra);
+}
+
+// The variables of a pack in table order. Those of a user function's pack matter too: a body
+// may read what the function's last call left in them.
+void appendVariables(std::string& out, const Pack& pack)
+{
+    for (const Symbol& symbol : pack.symbols) {
+        if (symbol.kind != TokenKind::VAR) continue;
+        const double* value = std::get_if<double>(&symbol.value);
+        appendLine(out, kVariableLine, std::string_view(symbol.name),
+                   value != nullptr ? *value : 0.0);
+    }
 }
 
 void appendPack(std::string& out, const Pack& pack, const FunctionPacks& functionPacks)
@@ -145,6 +165,7 @@ bool writeSnapshot(const Workspace& workspace, const Settings& settings, std::st
                 continue;
             }
             appendFunctionLine(text, function);
+            appendVariables(text, function);
         }
         for (const Pack& pack : workspace.packs) appendPack(text, pack, workspace.functionPacks);
         text.append(kEndLine);

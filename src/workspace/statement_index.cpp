@@ -4,7 +4,8 @@
 #include <new>
 #include <utility>
 
-#include "workspace/pack.h"
+#include "workspace/expression.h"
+#include "workspace/symbol_table.h"
 
 namespace zuzizi {
 namespace {

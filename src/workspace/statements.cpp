@@ -7,10 +7,10 @@
 #include <new>
 #include <utility>
 
-#include "language/symbol_table.h"
 #include "workspace/number_text.h"
 #include "workspace/pack_transfer.h"
 #include "workspace/packs.h"
+#include "workspace/symbol_table.h"
 
 namespace zuzizi {
 namespace {
@@ -27,10 +27,6 @@ constexpr bool isDigit(char c) noexcept
 constexpr bool isNameStart(char c) noexcept
 {
     return isLetter(c) || c == '_';
-}
-constexpr bool isNameCharacter(char c) noexcept
-{
-    return isNameStart(c) || isDigit(c);
 }
 constexpr bool isBlank(char c) noexcept
 {
@@ -132,19 +128,27 @@ Expression* statementAt(Pack& pack, std::size_t position) noexcept
     return &*statement;
 }
 
-std::size_t statementCount(const Pack& pack) noexcept
+bool buildStatementText(const Pack& pack, std::string_view target, std::string& buffer,
+                        ErrorCode& status)
 {
-    return pack.expressions.size();
-}
-
-std::size_t statementPosition(const Pack& pack, std::string_view name) noexcept
-{
-    std::size_t position = 1;
-    for (const Expression& statement : pack.expressions) {
-        if (statement.name == name) return position;
-        ++position;
+    std::size_t length = 0;
+    auto last = pack.expressions.begin();
+    for (; last != pack.expressions.end(); ++last) {
+        length += last->name.size() + last->text.size() + 2;
+        if (last->name == target) break;
     }
-    return 0;
+    if (last == pack.expressions.end()) {
+        status = ErrorCode::kStatementNotFound;
+        return false;
+    }
+    buffer.clear();
+    buffer.reserve(length);
+    for (auto statement = pack.expressions.begin();; ++statement) {
+        buffer.append(statement->name).append(1, '=').append(statement->text).append(1, ';');
+        if (statement == last) break;
+    }
+    status = ErrorCode::kOk;
+    return true;
 }
 
 bool setExpressionText(Expression& statement, std::string_view text, ErrorCode& status) noexcept
@@ -198,19 +202,7 @@ void deleteAllExpressions(Pack& pack, const FunctionPacks& functionPacks) noexce
     while (!pack.expressions.empty()) eraseStatement(pack, functionPacks, pack.expressions.begin());
 }
 
-// --- Name and text rules -------------------------------------------------------------------------
-
-bool validateName(std::string_view name, ErrorCode& status) noexcept
-{
-    if (name.empty()) return fail(status, ErrorCode::kEmptyName);
-    if (name.size() > kMaxNameLength) return fail(status, ErrorCode::kNameTooLong);
-    if (!isNameStart(name.front())) return fail(status, ErrorCode::kForbiddenCharacter);
-    for (char c : name.substr(1)) {
-        if (!isNameCharacter(c)) return fail(status, ErrorCode::kForbiddenCharacter);
-    }
-    if (isReservedName(name)) return fail(status, ErrorCode::kReservedName);
-    return succeed(status);
-}
+// --- Text rules -----------------------------------------------------------------------------
 
 bool validateExpressionText(std::string_view text, ErrorCode& status) noexcept
 {

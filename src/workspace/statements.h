@@ -1,4 +1,4 @@
-// Statements of a pack: the name rule, statement text into statements, and single-statement edits.
+// Statements of a pack: statement text into statements, single-statement edits, host operations.
 #pragma once
 
 #include <cstddef>
@@ -7,12 +7,10 @@
 #include <string_view>
 
 #include "base/error_code.h"
+#include "workspace/names.h"
 #include "workspace/pack.h"
 
 namespace zuzizi {
-
-// Names are 1 to this many characters.
-constexpr std::size_t kMaxNameLength = 128;
 
 // --- Records -------------------------------------------------------------------------------------
 
@@ -22,11 +20,11 @@ constexpr std::size_t kMaxNameLength = 128;
 // The statement at 1-based `position`, or nullptr.
 [[nodiscard]] Expression* statementAt(Pack& pack, std::size_t position) noexcept;
 
-// The number of statements of `pack`.
-[[nodiscard]] std::size_t statementCount(const Pack& pack) noexcept;
-
-// The 1-based position of the first statement named `name`, or 0 when there is none.
-[[nodiscard]] std::size_t statementPosition(const Pack& pack, std::string_view name) noexcept;
+// Writes "name=text;" for the statements of `pack` from the first through the first one named
+// `target` into `buffer`, replacing its content, or fails with kStatementNotFound. Throws only
+// std::bad_alloc.
+[[nodiscard]] bool buildStatementText(const Pack& pack, std::string_view target,
+                                      std::string& buffer, ErrorCode& status);
 
 // Replaces the statement's text by a private copy of `text`; kOutOfMemory leaves it unchanged.
 [[nodiscard]] bool setExpressionText(Expression& statement, std::string_view text,
@@ -56,13 +54,7 @@ bool deleteExpression(Pack& pack, const FunctionPacks& functionPacks,
 // Deletes every statement of `pack` as deleteExpression does, head first.
 void deleteAllExpressions(Pack& pack, const FunctionPacks& functionPacks) noexcept;
 
-// --- Name and text rules -------------------------------------------------------------------------
-
-// The name rule shared by statements, packs, user functions and constants, first failure wins:
-// empty (kEmptyName); longer than 128 characters (kNameTooLong); a first character other than an
-// ASCII letter or "_", or a later one other than an ASCII letter, digit or "_"
-// (kForbiddenCharacter); a built-in name or "E" (kReservedName).
-[[nodiscard]] bool validateName(std::string_view name, ErrorCode& status) noexcept;
+// --- Text rules -----------------------------------------------------------------------------
 
 // The rule for a right-hand side or function body, first failure wins: empty (kEmptyExpression);
 // a character other than an ASCII letter or digit and . % = - + * / \ ^ ; ( ) , _ ' ! $

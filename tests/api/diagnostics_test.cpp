@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,120 @@ TEST_F(Diagnostics, BodySizeSizesTheListing)
     EXPECT_EQ(size, 5);  // "2*PI" and its terminator
     EXPECT_EQ(qvGetUserFunctionBodySize("nosuch", &size), 257);
     EXPECT_EQ(qvGetUserFunctionBodySize("", nullptr), 257);
+}
+
+struct CheckPlaceCase {
+    const char* text;
+    int32_t status;
+    const char* statement;
+    int32_t offset;  // in the checked statement's text, blanks removed
+    const char* name;
+};
+
+// The pack holds "a=1;b=a+1" and the function g(x).
+const CheckPlaceCase kCheckPlaces[] = {
+    {"c = 2 +* 3", 1038, "c", 2, ""},
+    {"c = 1; d = nosuch(c)", 1035, "d", 0, "nosuch"},
+    {"c = a; d = g(1, 2)", 1321, "d", 3, "g"},
+    {"c = atan2(1)", 1038, "c", 7, "atan2"},
+    {"c = a + b", 0, "", -1, ""},
+    {"c", 775, "", -1, ""},  // before the parse: no place
+};
+
+TEST_F(Diagnostics, CheckKeepsWhereItFailed)
+{
+    ASSERT_EQ(qvDeclareFunction("g(x)=x"), 0);
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a=1;b=a+1;z=1/0"), 0);
+    for (const CheckPlaceCase& c : kCheckPlaces) {
+        SCOPED_TRACE(c.text);
+        // An evaluation's failure first: the check's own record replaces it.
+        ASSERT_EQ(evaluateAndWait("P", "z"), 1027);
+        ASSERT_EQ(qvCheckExpression(0, "P", c.text), c.status);
+        Failure failure = readFailure();
+        EXPECT_EQ(failure.status, c.status);
+        EXPECT_EQ(failure.statement, c.statement);
+        EXPECT_EQ(failure.offset, c.offset);
+        EXPECT_EQ(failure.name, c.name);
+    }
+    // And the next evaluation's record replaces the check's.
+    ASSERT_EQ(qvCheckExpression(0, "P", "c = 2 +* 3"), 1038);
+    ASSERT_EQ(evaluateAndWait("P", "z"), 1027);
+    EXPECT_EQ(readFailure().statement, "z");
+}
+
+struct WarningCase {
+    const char* text;
+    int32_t status;
+    int32_t warning;
+    const char* name;
+};
+
+// The pack holds "x1=2".
+const WarningCase kWarnings[] = {
+    {"x1y = 3", 0, 784, "x1y"},   // read as x1*(y=3): it parses, and x1y never gets a value
+    {"a = 1; x1y = a", 0, 784, "x1y"},
+    {"x_1a = 1", 1035, 784, "x_1a"},  // the warning tells why x_1 is unknown
+    {"b2c3 = 1; d4e = 2", 1035, 784, "b2c3"},
+    {"ab_c2 = 1; _x9 = ab_c2", 0, 0, ""},
+    {"c = 2 +* 3", 1038, 0, ""},
+    {"x1y", 775, 0, ""},  // no statement: no name to warn of
+};
+
+TEST_F(Diagnostics, CheckWarnsOfANameReadAsSeveral)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "x1=2"), 0);
+    char name[QV_SLOT_SIZE] = "untouched";
+    EXPECT_EQ(qvGetCheckWarning(name), 0);  // no check yet
+    for (const WarningCase& c : kWarnings) {
+        SCOPED_TRACE(c.text);
+        std::strcpy(name, "untouched");
+        EXPECT_EQ(qvCheckExpression(0, "P", c.text), c.status);
+        EXPECT_EQ(qvGetCheckWarning(name), c.warning);
+        EXPECT_STREQ(name, c.name);
+        EXPECT_EQ(qvGetCheckWarning(nullptr), c.warning);
+    }
+    // Adding keeps its status: such a name is a valid name.
+    EXPECT_EQ(qvAddExpression(0, "P", "x1y=3"), 0);
+    EXPECT_STREQ(qvGetStatusText(784),
+                 "A statement name reads as several names in expressions: letters and underscores "
+                 "first, digits last.");
+}
+
+TEST_F(Diagnostics, ExpressionTextIsTheStoredText)
+{
+    ASSERT_EQ(qvDeclarePack(0, "P"), 0);
+    ASSERT_EQ(qvAddExpression(0, "P", "a = 1 + 2 E+3; b = sin( a )\t+ * 2"), 0);
+    int32_t size = -1;
+    ASSERT_EQ(qvGetExpressionTextSize(0, "P", "a", &size), 0);
+    EXPECT_EQ(size, 6);  // "1+2E3" and its terminator
+    std::vector<char> text(static_cast<std::size_t>(size), '#');
+    ASSERT_EQ(qvGetExpressionText(0, "P", "a", text.data(), size), 0);
+    EXPECT_STREQ(text.data(), "1+2E3");
+    // The failure offset counts in that text.
+    ASSERT_EQ(evaluateAndWait("P", "b"), 1038);
+    Failure failure = readFailure();
+    ASSERT_EQ(qvGetExpressionTextSize(0, "P", "b", &size), 0);
+    text.assign(static_cast<std::size_t>(size), '#');
+    ASSERT_EQ(qvGetExpressionText(0, "P", "b", text.data(), size), 0);
+    EXPECT_STREQ(text.data(), "sin(a)+*2");
+    ASSERT_EQ(failure.statement, "b");
+    EXPECT_EQ(text[static_cast<std::size_t>(failure.offset)], '*');
+    // A short buffer receives the text cut short, terminated; none at all receives nothing.
+    char shortBuffer[4] = "###";
+    ASSERT_EQ(qvGetExpressionText(0, "P", "b", shortBuffer, 3), 0);
+    EXPECT_STREQ(shortBuffer, "si");
+    std::strcpy(shortBuffer, "###");
+    EXPECT_EQ(qvGetExpressionText(0, "P", "b", shortBuffer, 0), 0);
+    EXPECT_STREQ(shortBuffer, "###");
+    EXPECT_EQ(qvGetExpressionText(0, "P", "b", nullptr, 10), 0);
+    EXPECT_EQ(qvGetExpressionTextSize(0, "P", "b", nullptr), 0);
+    EXPECT_EQ(qvGetExpressionText(0, "P", "c", shortBuffer, 3), 773);
+    EXPECT_EQ(qvGetExpressionTextSize(0, "P", "c", &size), 773);
+    EXPECT_EQ(qvGetExpressionText(0, "Q", "a", shortBuffer, 3), 257);
+    EXPECT_EQ(qvGetExpressionTextSize(0, "Q", "a", &size), 257);
+    EXPECT_STREQ(shortBuffer, "###");
 }
 
 }  // namespace

@@ -272,6 +272,13 @@ Outcome runRandomPack(const std::vector<std::string>& texts, const std::vector<s
                       const std::vector<double>& values, int32_t threads)
 {
     Outcome outcome{Series(values), -1, {}, {}, {}, -1};
+    // Declared afresh: their packs keep the arguments of their last call, which the saved
+    // workspace shows.
+    EXPECT_EQ(qvDeleteAllFunctions(), 0);
+    EXPECT_EQ(qvDeleteAllConstants(), 0);
+    EXPECT_EQ(qvDeclareFunction("f(u)=u*u/(1+u*u)+hs(u)"), 0);
+    EXPECT_EQ(qvDeclareFunction("g(u,w)=u/w+f(w)"), 0);
+    EXPECT_EQ(qvDeclareConstant("c=2.5"), 0);
     (void)qvDeletePack(0, "R");
     EXPECT_EQ(qvDeclarePack(0, "R"), 0);
     for (const std::string& text : texts) EXPECT_EQ(qvAddExpression(0, "R", text.c_str()), 0);
@@ -306,9 +313,6 @@ void expectSameBits(const std::vector<double>& a, const std::vector<double>& b, 
 // evaluated again afterwards.
 TEST_F(ParallelSeries, RandomPacksMatchTheSequentialSeries)
 {
-    ASSERT_EQ(qvDeclareFunction("f(u)=u*u/(1+u*u)+hs(u)"), 0);
-    ASSERT_EQ(qvDeclareFunction("g(u,w)=u/w+f(w)"), 0);
-    ASSERT_EQ(qvDeclareConstant("c=2.5"), 0);
     constexpr int kPacks = 40;
     constexpr int kItems = 4 * 1024 + 1;  // 1024 per thread after the first item
     PackMaker maker(20261225);

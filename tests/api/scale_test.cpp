@@ -30,6 +30,14 @@ double heapBytes()
 
 class Scale : public EmptyWorkspace {};
 
+// A thread sanitizer's memory grows with the square of the nesting, some 3 GB for a descent to
+// the depth guard: under it the chain is not called beyond 2 000 deep.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kDescendToTheGuard = false;
+#else
+constexpr bool kDescendToTheGuard = true;
+#endif
+
 // Each link is declared before the next exists and is called once it does. The depth guard admits
 // 10 000 nested user-function calls at most: a call 10 001 deep fails with 1 whatever the stack,
 // and 2 000 deep fits the worker's stack in every build.
@@ -49,10 +57,12 @@ TEST_F(Scale, LongChainDeclaresEvaluatesAndGuardsItsBottom)
     EXPECT_EQ(value, 100);
     ASSERT_EQ(qvGetValue(0, "P", "deep", &value), 0);
     EXPECT_EQ(value, 2000);
-    ASSERT_EQ(qvSetInitValue(0, "P", "over", -1), 0);
-    EXPECT_EQ(evaluateAndWait("P", "over"), 1);
-    ASSERT_EQ(qvGetValue(0, "P", "over", &value), 0);
-    EXPECT_EQ(value, -1);
+    if (kDescendToTheGuard) {
+        ASSERT_EQ(qvSetInitValue(0, "P", "over", -1), 0);
+        EXPECT_EQ(evaluateAndWait("P", "over"), 1);
+        ASSERT_EQ(qvGetValue(0, "P", "over", &value), 0);
+        EXPECT_EQ(value, -1);
+    }
     EXPECT_EQ(qvDeleteFunction("d0"), 1320);
     EXPECT_EQ(qvDeleteFunction("d9999"), 1320);
     EXPECT_EQ(qvDeleteFunction("d10000"), 0);

@@ -49,8 +49,14 @@ Loaded load(const std::string& text)
     return loaded;
 }
 
-double cube(const double* x, int32_t, void*, int32_t*) { return x[0] * x[0] * x[0]; }
-double halve(const double* x, int32_t, void*, int32_t*) { return x[0] / 2 + x[1]; }
+double cube(const double* x, int32_t, void*, int32_t*)
+{
+    return x[0] * x[0] * x[0];
+}
+double halve(const double* x, int32_t, void*, int32_t*)
+{
+    return x[0] / 2 + x[1];
+}
 
 // A host function that fails for negative arguments with a host status.
 double checkedRoot(const double* x, int32_t, void*, int32_t* status)
@@ -103,13 +109,16 @@ protected:
         ASSERT_EQ(qvDeclareFunction("g(u)=f(u,u+1)-sqrt(u)+k"), 0);
         ASSERT_EQ(qvDeclareFunction("three(a,b,d)=a*b-d+halve(a,b)"), 0);
         ASSERT_EQ(qvDeclareConstant("k=1/7"), 0);
+        // A body that reads its own result name sums its arguments over the calls: the
+        // function's variables are part of the workspace too.
+        ASSERT_EQ(qvDeclareFunction("total(x)=qvzUserFunctionValue+x"), 0);
         ASSERT_EQ(qvSetAngleMode(0), 0);
         ASSERT_EQ(qvSetDerivativeMethod(1, 0.01, 0), 0);
         ASSERT_EQ(qvSetIntegrationMethod(2, 1e-07, 14, 4), 0);
         ASSERT_EQ(qvDeclarePack(0, "P"), 0);
         ASSERT_EQ(qvAddExpression(0, "P",
                                   "a=1/3; n=n+1; b=g(a)+sin(a)*n; d=f'(a,2)+g$(0,1);"
-                                  "e=three(a,b,d)+root(a); bad=root(-a)"),
+                                  "e=three(a,b,d)+root(a)+total(a); bad=root(-a)"),
                   0);
         ASSERT_EQ(qvSetInitValue(0, "P", "n", 0.1), 0);
         ASSERT_EQ(evaluateAndWait("P", "e"), 0);
@@ -148,8 +157,12 @@ TEST_F(WorkspaceText, WritesTheDocumentedLines)
               "integration 1 1e-05 1e-05 1e-05 20 20 20 5\n"
               "host cube 1\n"
               "function f(x,y)=x*cube(y)\n"
+              "variable x 0.333333333333333\n"  // a call passes 15 significant digits
+              "variable y 2\n"
+              "variable qvzUserFunctionValue 2.666666666666664\n"
               "function z()=3\n"
               "constant c=2.5E3\n"
+              "variable qvzUserFunctionValue 2500\n"
               "pack 3 P\n"
               "statement a 0.3333333333333333 1/3\n"
               "statement b 2502.6666666666665 f(a,2)+c\n"
@@ -212,7 +225,7 @@ TEST_F(WorkspaceText, SaveLoadSaveGivesTheSameBytes)
     EXPECT_EQ(loaded.name, "");
     EXPECT_EQ(saved(), first);
     EXPECT_EQ(qvGetNumPacks(), 2);
-    EXPECT_EQ(qvGetNumFunctions(), 3);
+    EXPECT_EQ(qvGetNumFunctions(), 4);
     EXPECT_EQ(qvGetNumConstants(), 2);
 }
 
@@ -248,10 +261,10 @@ Outcome runPlan()
     std::vector<double> results(values.size());
     std::vector<int32_t> statuses(values.size());
     reports.clear();
-    EXPECT_EQ(qvEvaluateSeries(recordStatus, 0, "P", "e", "a", values.data(),
-                               static_cast<int32_t>(values.size()), results.data(),
-                               statuses.data()),
-              0);
+    EXPECT_EQ(
+        qvEvaluateSeries(recordStatus, 0, "P", "e", "a", values.data(),
+                         static_cast<int32_t>(values.size()), results.data(), statuses.data()),
+        0);
     EXPECT_TRUE(reports.waitFor(1));
     for (std::size_t i = 0; i < values.size(); ++i) {
         outcome.statuses.push_back(statuses[i]);
@@ -290,20 +303,20 @@ TEST_F(WorkspaceText, EvaluationsOnTheLoadedCopyAreBitIdentical)
 
 // A valid text, and line by line what replaces one of its lines in each refused case.
 const char* const kValidText =
-    "zuzizi-workspace 1\n"                             // 1
-    "angle 0\n"                                        // 2
-    "derivative 2 20 1e-04 0.01 7\n"                   // 3
-    "integration 2 1e-05 1e-05 1e-07 20 20 14 4\n"     // 4
-    "host cube 1\n"                                    // 5
-    "function f(x,y)=x*cube(y)\n"                      // 6
-    "constant c=2.5\n"                                 // 7
-    "pack 0 P\n"                                       // 8
-    "statement a 0.5 1/2\n"                            // 9
-    "statement b 3 f(a,2)+c\n"                         // 10
-    "variable a 0.5\n"                                 // 11
-    "pack 9\n"                                         // 12
-    "statement z 0 2\n"                                // 13
-    "end\n";                                           // 14
+    "zuzizi-workspace 1\n"                          // 1
+    "angle 0\n"                                     // 2
+    "derivative 2 20 1e-04 0.01 7\n"                // 3
+    "integration 2 1e-05 1e-05 1e-07 20 20 14 4\n"  // 4
+    "host cube 1\n"                                 // 5
+    "function f(x,y)=x*cube(y)\n"                   // 6
+    "constant c=2.5\n"                              // 7
+    "pack 0 P\n"                                    // 8
+    "statement a 0.5 1/2\n"                         // 9
+    "statement b 3 f(a,2)+c\n"                      // 10
+    "variable a 0.5\n"                              // 11
+    "pack 9\n"                                      // 12
+    "statement z 0 2\n"                             // 13
+    "end\n";                                        // 14
 
 std::string withLine(int line, const std::string& replacement)
 {
@@ -342,8 +355,7 @@ TEST_F(WorkspaceText, RefusedLoadsChangeNothing)
          withLine(4, "integration 2 1e-05 nan7ff8000000000000 1e-07 20 20 14 4\n"), 1537, 4, ""},
         {"no Romberg stage", withLine(4, "integration 2 1e-05 1e-05 1e-07 20 20 14 0\n"), 1538, 4,
          ""},
-        {"a missing host function", withLine(5, "host cube 1\nhost absent 0\n"), 1796, 6,
-         "absent"},
+        {"a missing host function", withLine(5, "host cube 1\nhost absent 0\n"), 1796, 6, "absent"},
         {"another parameter count", withLine(5, "host cube 2\n"), 1796, 5, "cube"},
         {"a host function twice", withLine(5, "host cube 1\nhost cube 1\n"), 256, 6, "cube"},
         {"a host name against the rule", withLine(5, "host 9cube 1\n"), 18, 5, "9cube"},
@@ -352,23 +364,21 @@ TEST_F(WorkspaceText, RefusedLoadsChangeNothing)
         {"a blank in a declaration", withLine(6, "function f(x,y)= x\n"), 1795, 6, ""},
         {"a declaration written otherwise", withLine(7, "constant c=2.5E+0\n"), 1795, 7, ""},
         {"a constant named against the rule", withLine(7, "constant 1c=2\n"), 18, 7, "1c"},
-        {"a pack name too long", withLine(8, "pack 0 " + longName + "\n"), 17, 8,
-         longName.c_str()},
+        {"a pack name too long", withLine(8, "pack 0 " + longName + "\n"), 17, 8, longName.c_str()},
         {"a pack twice", withLine(12, "pack 1 P\n"), 256, 12, "P"},
         {"a statement twice", withLine(10, "statement a 3 2\n"), 772, 10, "a"},
         {"an assignment in a text", withLine(10, "statement b 3 f(a,2)=c\n"), 776, 10, "b"},
         {"a text not normalised", withLine(10, "statement b 3 2E+3\n"), 1795, 10, ""},
         {"a forbidden character", withLine(10, "statement b 3 2#3\n"), 18, 10, "b"},
         {"an empty parenthesis", withLine(10, "statement b 3 sin()\n"), 782, 10, "b"},
-        {"a statement after the variables", withLine(11, "variable a 0.5\nstatement y 1 1\n"),
-         1795, 12, ""},
+        {"a statement after the variables", withLine(11, "variable a 0.5\nstatement y 1 1\n"), 1795,
+         12, ""},
         {"a variable twice", withLine(11, "variable a 0.5\nvariable a 1\n"), 772, 12, "a"},
         {"a hidden name of no function", withLine(11, "hidden nothing\n"), 1795, 11, ""},
         {"a NaN without its bits", withLine(11, "variable a nan\n"), 1795, 11, ""},
         {"a double blank", withLine(9, "statement a  0.5 1/2\n"), 1795, 9, ""},
         {"a trailing blank", withLine(13, "statement z 0 2 \n"), 1795, 13, ""},
-        {"cut short", std::string(kValidText).substr(0, std::strlen(kValidText) - 1), 1795, 14,
-         ""},
+        {"cut short", std::string(kValidText).substr(0, std::strlen(kValidText) - 1), 1795, 14, ""},
         {"no end line", withLine(14, ""), 1795, 14, ""},
         {"text after the end", std::string(kValidText) + "pack 3\n", 1795, 14, ""},
     };

@@ -19,7 +19,7 @@
 #include "builtins/exp_trig_integrals.h"
 #include "builtins/fresnel.h"
 #include "builtins/gamma_beta.h"
-#include "language/symbol_table.h"
+#include "workspace/symbol_table.h"
 
 namespace zuzizi {
 namespace {

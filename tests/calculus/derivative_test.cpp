@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/context.h"
+#include "evaluation/driver.h"
 #include "support/calculus_fixture.h"
 #include "zuzizi/zuzizi.h"
 

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "api/context.h"
+#include "evaluation/driver.h"
 #include "support/calculus_fixture.h"
 #include "zuzizi/zuzizi.h"
 

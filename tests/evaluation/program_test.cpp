@@ -1,5 +1,5 @@
 // Compiled programs: the same effects as the evaluating parse, reuse while the pack is unchanged,
-// recompilation when it changes, and number statements read as the parse reads them.
+// and recompilation when it changes.
 #include "evaluation/program.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 
 #include "base/runtime.h"
 #include "evaluation/compiler.h"
-#include "language/driver.h"
+#include "evaluation/driver.h"
 #include "language/parser.h"
 #include "workspace/host_functions.h"
 #include "workspace/number_text.h"
@@ -364,6 +364,19 @@ TEST_F(TwoWorkspaces, AStopEndsTheEvaluationWhenAHostFunctionReturns)
     EXPECT_EQ(calls[1], 1);
 }
 
+// A statement name the lexer splits: "x1y=3" after x1 is the product x1*(y=3), which both
+// evaluate, dropping its value and assigning y; x1y itself keeps no value.
+TEST_F(TwoWorkspaces, AStatementNameReadAsSeveralNamesEvaluatesAsTheParseDoes)
+{
+    add("x1=2;x1y=3;r=x1+y");
+    EXPECT_EQ(evaluate("r"), 0);
+    EXPECT_EQ(lastPlace.offset, -1);
+    const Expression* r = findExpression(compiledPack(), "r");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->value, 5.0);
+    EXPECT_EQ(findExpression(compiledPack(), "x1y")->value, 0.0);
+}
+
 // Texts no statement entry accepts (inner assignments) still compile to the parse's effects.
 TEST(Program, InnerAssignmentsStoreAsTheParseStores)
 {
@@ -402,99 +415,6 @@ TEST(Program, InnerAssignmentsStoreAsTheParseStores)
             shown[side].packs.push_back(std::move(packs[side]));
         }
         EXPECT_EQ(dump(shown[0]), dump(shown[1]));
-    }
-}
-
-// Number texts: the value and status the parse gives, or no number text at all.
-TEST(NumberText, ReadsAsTheParseReadsIt)
-{
-    const struct {
-        const char* text;
-        bool isNumber;
-        int status;
-    } cases[] = {
-        {"2", true, 0},        {"-0", true, 0},     {".5", true, 0},       {"1E-05", true, 0},
-        {"-1.5E-05", true, 0}, {"1E15", true, 0},   {"1E400", true, 1025}, {"-1E400", true, 1024},
-        {"0E400", true, 1026}, {"1E0.5", true, 0},  {"1.2.3", false, 0},   {".", false, 0},
-        {"2E", false, 0},      {"E2", false, 0},    {"2+1", false, 0},     {"--2", false, 0},
-        {"2x", false, 0},      {"1E--5", false, 0}, {"5.", true, 0},       {"", false, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        double value = 0.0;
-        ErrorCode status = ErrorCode::kOk;
-        ASSERT_EQ(readNumberText(c.text, value, status), c.isNumber);
-        if (!c.isNumber) continue;
-        EXPECT_EQ(toInt(status), c.status);
-        Pack pack;
-        FunctionPacks functionPacks;
-        ErrorCode parsed = ErrorCode::kOk;
-        std::string text = std::string("v=") + c.text + ";";
-        (void)parseAndEvaluate(functionPacks, pack, text, parsed);
-        EXPECT_EQ(toInt(parsed), c.status);
-        if (c.status == 0) {
-            EXPECT_EQ(
-                std::bit_cast<std::uint64_t>(value),
-                std::bit_cast<std::uint64_t>(std::get<double>(pack.symbols.find("v")->value)));
-        }
-    }
-}
-
-// Every number text an argument becomes reads back as the parse reads it. The count of random
-// samples comes from ZUZIZI_NUMBER_TEXT_SAMPLES (default 200 000).
-TEST(NumberText, FormattedArgumentsReadBackAsTheirParse)
-{
-    const char* configured = std::getenv("ZUZIZI_NUMBER_TEXT_SAMPLES");
-    const long long samples = configured != nullptr ? std::atoll(configured) : 200000;
-    std::mt19937_64 random(14);
-    const double edges[] = {0.0,
-                            -0.0,
-                            5e-324,
-                            -5e-324,
-                            2.2250738585072014e-308,
-                            1.7976931348623157e308,
-                            -1.7976931348623157e308,
-                            1e15,
-                            1e-5,
-                            9.999999999999995e14,
-                            0.0001,
-                            0.00009999999999999999,
-                            1.0 / 3.0};
-    Pack pack;
-    FunctionPacks functionPacks;
-    std::string text;
-    auto check = [&](double x) {
-        if (!std::isfinite(x)) return;
-        NumberBuffer buffer;
-        std::string_view number = formatNumber(x, buffer);
-        double value = 0.0;
-        ErrorCode status = ErrorCode::kOk;
-        ASSERT_TRUE(readNumberText(number, value, status)) << number;
-        // The quick argument text is the same text, and what it keeps aside reads the same.
-        NumberBuffer quickBuffer;
-        ASSERT_EQ(formatArgument(x, quickBuffer), number);
-        double recalled = 0.0;
-        ErrorCode recalledStatus = ErrorCode::kOk;
-        ASSERT_TRUE(readNumberText(number, recalled, recalledStatus)) << number;
-        text.assign("v=").append(number).append(";");
-        ErrorCode parsed = ErrorCode::kOk;
-        (void)parseAndEvaluate(functionPacks, pack, text, parsed);
-        ASSERT_EQ(toInt(status), toInt(parsed)) << number;
-        ASSERT_EQ(toInt(recalledStatus), toInt(parsed)) << number;
-        if (parsed != ErrorCode::kOk) return;
-        const auto expected =
-            std::bit_cast<std::uint64_t>(std::get<double>(pack.symbols.find("v")->value));
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), expected) << number;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(recalled), expected) << number;
-    };
-    for (double x : edges) check(x);
-    // Half of the samples are any bit pattern, half have the magnitudes that print without an
-    // exponent and so take the exact short-literal path.
-    std::uniform_int_distribution<int> exponents(-20, 50);
-    for (long long i = 0; i < samples && !::testing::Test::HasFatalFailure(); ++i) {
-        std::uint64_t bits = random();
-        check(i % 2 == 0 ? std::bit_cast<double>(bits)
-                         : std::ldexp(static_cast<double>(bits >> 11), exponents(random) - 53));
     }
 }
 

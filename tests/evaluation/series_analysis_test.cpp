@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "language/driver.h"
+#include "evaluation/driver.h"
 #include "workspace/host_functions.h"
 #include "workspace/packs.h"
 #include "workspace/statements.h"

@@ -238,6 +238,7 @@ TEST(Actions, CalleeStatusesPassThrough)
     Symbol* missing = test.pack.symbols.insert("gone", TokenKind::UFUNC1, std::monostate{}, status);
     Symbol* noEntry = test.pack.symbols.insert("empty", TokenKind::FNCT1, BuiltInFn1{}, status);
     ParseContext ctx{test.functionPacks, test.pack, ""};
+    ctx.calls = &evaluationCalls();
     double result = kUnset;
     EXPECT_FALSE(callUser(ctx, missing, {1.0}, result));
     EXPECT_EQ(toInt(ctx.status), 257);  // no internal pack for that function

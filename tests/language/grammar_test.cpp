@@ -391,7 +391,7 @@ TEST(Grammar, FailureReportPlacesTheFirstFailure)
         TestPack pack;
         FailureReport report;
         ErrorCode status = ErrorCode::kOk;
-        EXPECT_FALSE(parseAndEvaluate(pack.functionPacks, pack.pack, c.text, report, status));
+        EXPECT_FALSE(parseAndEvaluate(evaluationCalls(), pack.functionPacks, pack.pack, c.text, report, status));
         EXPECT_EQ(toInt(status), c.status);
         EXPECT_EQ(report.offset, c.offset);
         EXPECT_EQ(report.name, c.name);
@@ -399,7 +399,7 @@ TEST(Grammar, FailureReportPlacesTheFirstFailure)
     TestPack pack;
     FailureReport untouched;
     ErrorCode status = ErrorCode::kOk;
-    EXPECT_TRUE(parseAndEvaluate(pack.functionPacks, pack.pack, "a=1;", untouched, status));
+    EXPECT_TRUE(parseAndEvaluate(evaluationCalls(), pack.functionPacks, pack.pack, "a=1;", untouched, status));
     EXPECT_EQ(untouched.offset, kNoOffset);
 }
 

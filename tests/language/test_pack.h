@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "evaluation/driver.h"
 #include "language/parser.h"
 #include "workspace/pack.h"
 
@@ -66,7 +67,7 @@ struct TestPack {
     int evaluate(std::string_view text)
     {
         ErrorCode status = ErrorCode::kOk;
-        bool succeeded = parseAndEvaluate(functionPacks, pack, text, status);
+        bool succeeded = parseAndEvaluate(evaluationCalls(), functionPacks, pack, text, status);
         EXPECT_EQ(succeeded, status == ErrorCode::kOk);
         return toInt(status);
     }

@@ -20,7 +20,7 @@ HEADER = os.environ["ZUZIZI_HEADER"]
 LIBRARY = os.environ["ZUZIZI_LIBRARY"]
 C_COMPILER = os.environ["ZUZIZI_C_COMPILER"]
 
-PAGES = ("zuzizi.1", "zuzizi.3")
+PAGES = ("zuzizi.1", "zuzizi.3", "zuzizi-workspace.5")
 
 
 def page(name):

@@ -8,7 +8,7 @@ In the README each fenced block follows an annotation line:
   <!-- snippet: not run (REASON) -->   a block that another test covers, as REASON says
 In zuzizi(1) the EXAMPLES block is run as a calculator snippet, and the other blocks, samples of
 the JSON output, must read as JSON. zuzizi(3)'s one block is the example host that manual_test
-builds and runs.
+builds and runs. The workspace text of zuzizi-workspace(5) is loaded, evaluated and saved back.
 
 Environment: ZUZIZI_README, ZUZIZI_MAN_DIR, ZUZIZI_CALCULATOR, ZUZIZI_HEADER,
 ZUZIZI_GENERATED_INCLUDE_DIR (the directory of the generated version header), ZUZIZI_LIBRARY,
@@ -52,15 +52,16 @@ def readme_blocks():
     return blocks
 
 
-def run_program(language, text, work):
-    """Compiles the program against the source tree's headers and the built library, runs it,
-    and gives (exit status, standard output, standard error)."""
+def run_program(language, text, work, stdin=""):
+    """Compiles the program against the source tree's headers and the built library, runs it
+    with `stdin` on its standard input, and gives (exit status, standard output, standard
+    error)."""
     program = os.path.join(work, "snippet")
     subprocess.run([*COMPILERS[language], "-Wall", "-Wextra", "-Werror",
                     *("-I" + directory for directory in INCLUDE_DIRS), "-",
                     "-x", "none", "-L", LIBRARY_DIR, "-lzuzizi", "-pthread", "-o", program],
                    input=text, text=True, check=True, timeout=300)
-    done = subprocess.run([program], capture_output=True, text=True, timeout=120,
+    done = subprocess.run([program], input=stdin, capture_output=True, text=True, timeout=120,
                           env=dict(os.environ, LD_LIBRARY_PATH=LIBRARY_DIR))
     return done.returncode, done.stdout, done.stderr
 
@@ -124,6 +125,48 @@ class Readme(unittest.TestCase):
             run_calculator(self, text)
 
 
+# Loads the workspace text on standard input with the host function "cube" declared, evaluates
+# pack P through b, prints b's value and the text the library saves.
+WORKSPACE_HOST = r"""
+#define _DEFAULT_SOURCE
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <zuzizi/zuzizi.h>
+
+static volatile int reported = -1;
+static void onEvaluated(int32_t status) { reported = status; }
+static double cube(const double* x, int32_t count, void* data, int32_t* status)
+{
+    (void)count; (void)data; (void)status;
+    return x[0] * x[0] * x[0];
+}
+
+int main(void)
+{
+    static char text[1 << 16];
+    size_t length = fread(text, 1, sizeof text - 1, stdin);
+    text[length] = '\0';
+    qvDeclareHostFunction("cube", 1, cube, NULL);
+    int32_t line = 0;
+    char name[QV_SLOT_SIZE] = "";
+    printf("loaded %d\n", (int)qvLoadWorkspace(text, &line, name));
+    if (qvEvaluateExpression(onEvaluated, 0, "P", "b") != 0) return 1;
+    while (reported < 0) usleep(1000);
+    double b = 0;
+    if (reported != 0 || qvGetValue(0, "P", "b", &b) != 0) return 1;
+    printf("b = %.17g\n", b);
+    int32_t size = 0;
+    qvSaveWorkspace(NULL, 0, &size);
+    char* saved = malloc((size_t)size);
+    if (saved == NULL || qvSaveWorkspace(saved, size, &size) != 0) return 1;
+    fputs(saved, stdout);
+    free(saved);
+    return 0;
+}
+"""
+
+
 def examples(name, title=None):
     """The text of each .EX block of a page (of section `title` only when given)."""
     text = section(page(name), title) if title else page(name)
@@ -142,6 +185,16 @@ class ManualPages(unittest.TestCase):
         for sample in samples:
             with self.subTest(sample=sample):
                 self.assertIsInstance(json.loads(sample), dict)
+
+    def test_workspace_example_loads(self):
+        """The workspace text of zuzizi-workspace(5) loads (with its host function declared),
+        evaluates to the values it records, and saves back as the same text."""
+        blocks = examples("zuzizi-workspace.5")
+        self.assertEqual(len(blocks), 1)
+        with tempfile.TemporaryDirectory() as work:
+            status, out, err = run_program("c", WORKSPACE_HOST, work, blocks[0])
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, "loaded 0\nb = 2502.6666666666665\n" + blocks[0])
 
     def test_library_page_has_only_the_example_host(self):
         # manual_test.LibraryPage.test_example_host compiles and runs it.

@@ -55,7 +55,25 @@ EVALUATIONS = [
     (["-r", "-(1+2)*2; -x+1"], "", "-6\n",
      lambda: error(1035, "-x+1", "in the expression, column 2, at 'x'", 2), 1),
     (["--", "-2^2"], "", "4\n", lambda: "", 0),
+    # A wrong number of arguments names the function and what it takes.
+    (["-f", "g(x)=x+1", "r = g(1, 2)"], "", "",
+     lambda: error(1321, "r = g(1, 2)", "in statement r, column 8, at 'g' (g takes 1 argument)",
+                   8), 1),
+    (["r = atan2(1)"], "", "",
+     lambda: error(1038, "r = atan2(1)",
+                   "in statement r, column 12, at 'atan2' (atan2 takes 2 arguments)", 12), 1),
+    (["r = sin(1 +)"], "", "", lambda: error(1038, "r = sin(1 +)", "in statement r, column 12",
+                                             12), 1),
+    # A statement name that expressions read as several names is warned of; the run goes on.
+    (["x1 = 2; x1y = 3; r = x1 + 1"], "", "x1 = 2\nx1y = 0\nr = 3\n",
+     lambda: SPLIT_NAME_WARNING % ("x1y", "x1 times y"), 0),
+    (["x_1a = 1"], "", "",
+     lambda: SPLIT_NAME_WARNING % ("x_1a", "x_1 times a") +
+     error(1035, "x_1a = 1", "in statement x_1a, column 8, at 'x_1'", 8), 1),
 ]
+
+SPLIT_NAME_WARNING = ("warning: statement name '%s' reads as %s in expressions (letters and '_' "
+                      "first, digits last): its value cannot be used by name\n")
 
 CONVERSIONS = [
     (["base", "FF", "16", "2"], "11111111\n", lambda: "", 0),
@@ -208,6 +226,10 @@ class Check(unittest.TestCase):
             self.assertEqual(run(["--check", "-"], "a = 1\nb = a + q\n"), (
                 "", error(1035, "b = a + q", "standard input:2:9: in statement b, at 'q'", 9),
                 1))
+            # A statement name that an expression reads as two names.
+            self.assertEqual(run(["--check", "-"], "x1y = 3\n"), (
+                "", error(1035, "x1y = 3", "standard input:1:1: in statement x1y, at 'x1'", 1),
+                1))
             with open(path, "w") as file:
                 file.write("a = 1/0\nb = a*2\n")
             self.assertEqual(run(["--check", path]), ("no problems found\n", "", 0))
@@ -282,6 +304,28 @@ class Plot(unittest.TestCase):
         self.assertEqual((stdout, status), ("", 1))
         self.assertEqual(stderr, "zuzizi: cannot write /nonexistent/p.svg: "
                                  "No such file or directory\n")
+
+
+class Workspace(unittest.TestCase):
+    def test_statements_run_after_a_loaded_workspace(self):
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "work.zws")
+            with open(path, "w", encoding="ascii") as out:
+                out.write("zuzizi-workspace 1\nangle 0\nderivative 0 20 1e-04 0.001 9\n"
+                          "integration 1 1e-05 1e-05 1e-05 20 20 20 5\n"
+                          "function f(x)=x*3\npack 0 calculator\nstatement n 3 n+1\n"
+                          "variable n 3\nend\n")
+            # n goes on from its saved 3; the angle mode comes from the file (radians).
+            self.assertEqual(run(["-w", path, "d = f(n) + sin(PI/2)"]), ("d = 13\n", "", 0))
+            self.assertEqual(run(["--workspace", path, "n = 1"]),
+                             ("", error(778), 1))
+            with open(path, "w", encoding="ascii") as out:
+                out.write("zuzizi-workspace 7\n")
+            self.assertEqual(run(["-w", path, "1+1"]),
+                             ("", error(1794) + "zuzizi: %s:1: not loaded\n" % path, 1))
+            self.assertEqual(run(["-w", os.path.join(work, "absent.zws"), "1+1"]),
+                             ("", "zuzizi: cannot read %s: No such file or directory\n"
+                              % os.path.join(work, "absent.zws"), 1))
 
 
 if __name__ == "__main__":

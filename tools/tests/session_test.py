@@ -4,6 +4,7 @@ import pty
 import re
 import select
 import signal
+import tempfile
 import termios
 import time
 import unittest
@@ -208,6 +209,47 @@ class Stop(unittest.TestCase):
         except BaseException:
             terminal.kill()
             raise
+
+
+class SaveAndLoad(unittest.TestCase):
+    def test_a_saved_workspace_loads_into_a_new_session(self):
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "work.zws")
+            broken = os.path.join(work, "broken.zws")
+            with open(broken, "w", encoding="ascii") as out:
+                out.write("zuzizi-workspace 1\nangle 1\nnot a line\n")
+            first = [
+                ("a = 2; n = n + 1", "a = 2\nn = 1\n"),
+                (":fn f(x)=x*3", "n = 2\n"),
+                ("c = f(a)", "c = 6\n"),
+                (":save", "zuzizi: :save needs a file name\n"),
+                (":save " + path, "saved %s\n" % path),
+            ]
+            # The loaded statements go on from their saved values, and the loaded function can be
+            # declared again with a new body; a file that does not load changes nothing.
+            second = [
+                (":load " + path, "loaded %s\na = 2\nn = 2\nc = 6\n" % path),
+                ("n = n + 10", "n = 12\n"),
+                (":fn f(x)=x*4", "n = 22\nc = 8\n"),
+                (":load " + broken, error(1795) + "zuzizi: %s:3: not loaded\n" % broken),
+                (":show", "a = 2\nn = 22\nc = 8\n"),
+            ]
+            for lines in (first, second):
+                terminal = Terminal([])
+                try:
+                    terminal.expect(PROMPT)
+                    for line, printed in lines:
+                        with self.subTest(line=line):
+                            self.assertEqual(terminal.send(line), printed)
+                    terminal.type(b":quit\r")
+                    self.assertEqual(terminal.finish()[1], 0)
+                except BaseException:
+                    terminal.kill()
+                    raise
+                # The file is written under a temporary name and renamed: none is left behind.
+                self.assertEqual(sorted(os.listdir(work)), ["broken.zws", "work.zws"])
+            with open(path, encoding="ascii") as saved:
+                self.assertTrue(saved.read().startswith("zuzizi-workspace 1\nangle 1\n"))
 
 
 if __name__ == "__main__":

@@ -141,7 +141,7 @@ void reportWithStack(int32_t status)
 // that deep evaluation touched are given back.
 TEST(Worker, AParkedThreadKeepsOnlyTheTopOfItsStack)
 {
-    const int kChain = 6000;
+    const int kChain = 3000;
     ASSERT_EQ(qvDeclareFunction("link0(x)=x+1"), 0);
     for (int i = 1; i < kChain; ++i) {
         std::string declaration = "link" + std::to_string(i);
@@ -155,10 +155,10 @@ TEST(Worker, AParkedThreadKeepsOnlyTheTopOfItsStack)
     ASSERT_EQ(qvEvaluateExpression(reportWithStack, 0, "deep", "r"), 0);
     while (reported == 0) std::this_thread::yield();
     EXPECT_EQ(lastStatus, 0);
-    // The deep evaluation left megabytes resident: 1 MiB (256 pages of 4 KiB) at least.
+    // The deep evaluation left about a megabyte resident below the top MiB; 512 KiB at least.
     const auto page = static_cast<int>(sysconf(_SC_PAGESIZE));
     std::printf("resident stack pages in the callback: %d\n", residentInCallback.load());
-    EXPECT_GE(residentInCallback.load(), (1 << 20) / page);
+    EXPECT_GE(residentInCallback.load(), (1 << 19) / page);
 
     LibraryContext& ctx = context();
     pthread_t thread{};

@@ -1,15 +1,17 @@
-// Pack evaluation driver: statement text, one parse per evaluation, user-function calls.
-#include "language/driver.h"
+// The pack driver: the tier of each evaluation, failure places, user-function calls.
+#include "evaluation/driver.h"
 
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <new>
 
 #include "base/runtime.h"
-#include "evaluation/compiler.h"
-#include "evaluation/program.h"
+#include "evaluation/compiled_tier.h"
+#include "evaluation/function_calls.h"
+#include "evaluation/number_literals.h"
 #include "language/actions.h"
 #include "language/parser.h"
 #include "workspace/dependency_check.h"
@@ -19,6 +21,9 @@
 
 namespace zuzizi {
 namespace {
+
+std::atomic<bool> referenceSelected{false};
+
 
 // The lowest address of the calling thread's stack, learned once per thread; 0 when unknown.
 std::uintptr_t stackLowEnd() noexcept
@@ -61,6 +66,8 @@ private:
 
 thread_local int CallDepth::depth_ = 0;
 
+constexpr FunctionCalls kEvaluationCalls{callUserFunction, derivativeValue, integralValue};
+
 // Writes each argument, as text the lexer reads back, into the parameter statements in order. The
 // body statement is never taken for a parameter: more arguments than parameters change nothing.
 bool writeArguments(Pack& function, std::span<const double> arguments, ErrorCode& status) noexcept
@@ -99,24 +106,28 @@ bool callHostFunction(const Pack& function, std::span<const double> arguments, d
     return true;
 }
 
-
 // evaluatePack; a failure of the parse is also placed in `where`, when there is one.
 bool evaluateLocated(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                      FailureLocation* where, ErrorCode& status) noexcept
 {
     try {
         if (!referenceEvaluationSelected()) {
-            if (where == nullptr) return evaluateCompiled(pack, functionPacks, target, nullptr, status);
+            const FunctionCalls& calls = kEvaluationCalls;
+            if (where == nullptr) {
+                return evaluateCompiled(pack, functionPacks, calls, target, nullptr, status);
+            }
             FailureReport report;
-            if (evaluateCompiled(pack, functionPacks, target, &report, status)) return true;
+            if (evaluateCompiled(pack, functionPacks, calls, target, &report, status)) return true;
             locateFailure(pack, target, report, *where);
             return false;
         }
+        // The reference tier: one computing parse of the joined statements.
         std::string text;
         if (!buildStatementText(pack, target, text, status)) return false;
-        if (where == nullptr) return parseAndEvaluate(functionPacks, pack, text, status);
+        const FunctionCalls& calls = kEvaluationCalls;
+        if (where == nullptr) return parseAndEvaluate(calls, functionPacks, pack, text, status);
         FailureReport report;
-        if (parseAndEvaluate(functionPacks, pack, text, report, status)) return true;
+        if (parseAndEvaluate(calls, functionPacks, pack, text, report, status)) return true;
         locateFailure(pack, target, report, *where);
     } catch (const std::bad_alloc&) {
         status = ErrorCode::kOutOfMemory;
@@ -187,29 +198,6 @@ bool evaluatePack(Pack& pack, FunctionPacks& functionPacks, std::string_view tar
     return evaluateLocated(pack, functionPacks, target, nullptr, status);
 }
 
-bool buildStatementText(const Pack& pack, std::string_view target, std::string& buffer,
-                        ErrorCode& status)
-{
-    std::size_t length = 0;
-    auto last = pack.expressions.begin();
-    for (; last != pack.expressions.end(); ++last) {
-        length += last->name.size() + last->text.size() + 2;
-        if (last->name == target) break;
-    }
-    if (last == pack.expressions.end()) {
-        status = ErrorCode::kStatementNotFound;
-        return false;
-    }
-    buffer.clear();
-    buffer.reserve(length);
-    for (auto statement = pack.expressions.begin();; ++statement) {
-        buffer.append(statement->name).append(1, '=').append(statement->text).append(1, ';');
-        if (statement == last) break;
-    }
-    status = ErrorCode::kOk;
-    return true;
-}
-
 bool callUserFunction(FunctionPacks& functionPacks, std::string_view name,
                       std::span<const double> arguments, double& result, ErrorCode& status) noexcept
 {
@@ -232,6 +220,33 @@ bool callUserFunction(FunctionPacks& functionPacks, std::string_view name,
     result = findExpression(*function, kResultName)->value;
     status = ErrorCode::kOk;
     return true;
+}
+
+const FunctionCalls& evaluationCalls() noexcept
+{
+    return kEvaluationCalls;
+}
+
+bool differentiate(FunctionPacks& functionPacks, const Symbol& function, std::span<const double> at,
+                   double& result, ErrorCode& status)
+{
+    return differentiate(callUserFunction, functionPacks, function, at, result, status);
+}
+
+bool integrate(FunctionPacks& functionPacks, const Symbol& function, double lower, double upper,
+               double& result, ErrorCode& status)
+{
+    return integrate(callUserFunction, functionPacks, function, lower, upper, result, status);
+}
+
+void useReferenceEvaluation(bool reference) noexcept
+{
+    referenceSelected.store(reference, std::memory_order_relaxed);
+}
+
+bool referenceEvaluationSelected() noexcept
+{
+    return referenceSelected.load(std::memory_order_relaxed);
 }
 
 }  // namespace zuzizi

@@ -1,9 +1,10 @@
 // Driver: statement text, evaluation up to a statement, user-function calls and their nesting.
-#include "language/driver.h"
+#include "evaluation/driver.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <cstddef>
 #include <string>
 
 #include "api/worker.h"
@@ -212,40 +213,13 @@ TEST(Driver, ChainOfAThousandCallsEvaluates)
     EXPECT_EQ(test.value("y"), 1004);
 }
 
-TEST(Driver, ExcessiveNestingFailsWithoutCrashing)
-{
-    TestPack test;
-    addChain(test, 3 * kMaxCallDepth / 2);
-    int status = test.evaluate("y=f1(5);");
-    EXPECT_EQ(status, 1);
-
-    // A function calling itself without end meets the same guard; the guard is released again.
-    TestPack recursive;
-    recursive.addFunction("loop", {"x"}, "loop(x+1)");
-    recursive.addFunction("sq", {"x"}, "x*x");
-    EXPECT_EQ(recursive.evaluate("y=loop(1);"), 1);
-    EXPECT_EQ(recursive.evaluate("y=sq(3);"), 0);
-    EXPECT_EQ(recursive.value("y"), 9);
-}
-
-TEST(Driver, NestedIntegralsMeetTheDepthGuard)
-{
-    // Each integrand point integrates again: only the guard ends the descent.
-    TestPack test;
-    test.addFunction("loop", {"x"}, "loop$(x,x+1)");
-    test.addFunction("sq", {"x"}, "x*x");
-    EXPECT_EQ(test.evaluate("y=loop(1);"), 1);
-    EXPECT_EQ(test.evaluate("y=sq$(0,3);"), 0);
-    EXPECT_NEAR(test.value("y"), 9, 1e-4);
-}
-
-// Runs `work` on a thread with the evaluation worker's stack size.
+// Runs `work` on a thread of `stackSize` bytes of stack.
 template <class Work>
-void onWorkerSizedStack(Work work)
+void onStackOf(std::size_t stackSize, Work work)
 {
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, kWorkerStackSize), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackSize), 0);
     pthread_t thread;
     auto run = [](void* argument) -> void* {
         (*static_cast<Work*>(argument))();
@@ -256,14 +230,73 @@ void onWorkerSizedStack(Work work)
     pthread_join(thread, nullptr);
 }
 
-TEST(Driver, ChainOfTenThousandCallsOnTheWorkerStack)
+// A thread sanitizer's memory grows with the square of the nesting: about 0.9 GB for a chain of
+// 4 000 calls, 10 GB for 10 000. Under it the deep chain has 4 000 links, and the tests that nest
+// until a guard stops them run on a 3 MiB stack, where the stack guard ends the descent some two
+// thousand levels down; elsewhere they run on the calling thread, where the count guard does.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kDeepChain = 4000;
+constexpr std::size_t kGuardedStack = std::size_t{3} << 20;
+#else
+constexpr int kDeepChain = 10000;
+constexpr std::size_t kGuardedStack = 0;
+#endif
+
+// Runs `work` on the stack where the nesting tests meet a guard.
+template <class Work>
+void onGuardedStack(Work work)
+{
+    if (kGuardedStack == 0) {
+        work();
+    } else {
+        onStackOf(kGuardedStack, work);
+    }
+}
+
+TEST(Driver, ExcessiveNestingFailsWithoutCrashing)
 {
     TestPack test;
-    addChain(test, 10000);
+    addChain(test, 3 * kMaxCallDepth / 2);
     int status = -1;
-    onWorkerSizedStack([&] { status = test.evaluate("y=f1(5);"); });
+    onGuardedStack([&] { status = test.evaluate("y=f1(5);"); });
+    EXPECT_EQ(status, 1);
+
+    // A function calling itself without end meets the same guard; the guard is released again.
+    TestPack recursive;
+    recursive.addFunction("loop", {"x"}, "loop(x+1)");
+    recursive.addFunction("sq", {"x"}, "x*x");
+    onGuardedStack([&] {
+        EXPECT_EQ(recursive.evaluate("y=loop(1);"), 1);
+        EXPECT_EQ(recursive.evaluate("y=sq(3);"), 0);
+    });
+    EXPECT_EQ(recursive.value("y"), 9);
+}
+
+TEST(Driver, NestedIntegralsMeetTheDepthGuard)
+{
+    // Each integrand point integrates again: only the guard ends the descent.
+    TestPack test;
+    test.addFunction("loop", {"x"}, "loop$(x,x+1)");
+    test.addFunction("sq", {"x"}, "x*x");
+    onGuardedStack([&] {
+        EXPECT_EQ(test.evaluate("y=loop(1);"), 1);
+        EXPECT_EQ(test.evaluate("y=sq$(0,3);"), 0);
+    });
+    EXPECT_NEAR(test.value("y"), 9, 1e-4);
+}
+
+// The deep chain needs more stack than a 2 MiB thread has above the guard's reserve, which stops
+// it there; the evaluation worker's stack holds all of it.
+TEST(Driver, DeepChainNeedsTheWorkerStack)
+{
+    TestPack test;
+    addChain(test, kDeepChain);
+    int status = -1;
+    onStackOf(std::size_t{2} << 20, [&] { status = test.evaluate("y=f1(5);"); });
+    EXPECT_EQ(status, 1);
+    onStackOf(kWorkerStackSize, [&] { status = test.evaluate("y=f1(5);"); });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(test.value("y"), 10004);
+    EXPECT_EQ(test.value("y"), kDeepChain + 4);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Symbol tables: order, uniqueness, removal and copying.
-#include "language/symbol_table.h"
+#include "workspace/symbol_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-// Pack evaluation driver: one parse of a pack's joined statements; calls of user functions.
+// The pack driver: picks the tier of each evaluation (the compiled programs, or the reference tier
+// that computes while it parses), places failures, and is the one door of user-function calls.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +9,10 @@
 #include <string_view>
 
 #include "base/error_code.h"
+#include "language/actions.h"
 #include "language/failure_report.h"
 #include "workspace/pack.h"
+#include "workspace/symbol_table.h"
 
 namespace zuzizi {
 
@@ -40,15 +43,10 @@ void locateFailure(const Pack& pack, std::string_view target, const FailureRepor
                    FailureLocation& where);
 
 // Evaluates the statements of `pack` from the first through the first one named `target`
-// (kStatementNotFound when there is none) in one parse. Values assigned before a failure stay.
+// (kStatementNotFound when there is none) by the selected tier: the pack's program, or one
+// computing parse. Values assigned before a failure stay.
 [[nodiscard]] bool evaluatePack(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                                 ErrorCode& status) noexcept;
-
-// Writes "name=text;" for the statements of `pack` from the first through the first one named
-// `target` into `buffer`, replacing its content, or fails with kStatementNotFound. Throws only
-// std::bad_alloc.
-[[nodiscard]] bool buildStatementText(const Pack& pack, std::string_view target,
-                                      std::string& buffer, ErrorCode& status);
 
 // Evaluates the user function or user constant `name` (its internal pack in `functionPacks`) at
 // `arguments` (0 to 3 values, written into its first statements as "%.15G" text) and stores the
@@ -59,5 +57,21 @@ void locateFailure(const Pack& pack, std::string_view target, const FailureRepor
 [[nodiscard]] bool callUserFunction(FunctionPacks& functionPacks, std::string_view name,
                                     std::span<const double> arguments, double& result,
                                     ErrorCode& status) noexcept;
+
+// The calls every evaluation gives its tier: callUserFunction, derivativeValue and integralValue.
+[[nodiscard]] const FunctionCalls& evaluationCalls() noexcept;
+
+// The derivative and the integral of a built-in or user function, user functions called through
+// callUserFunction (see differentiate and integrate of evaluation/function_calls.h).
+[[nodiscard]] bool differentiate(FunctionPacks& functionPacks, const Symbol& function,
+                                 std::span<const double> at, double& result, ErrorCode& status);
+[[nodiscard]] bool integrate(FunctionPacks& functionPacks, const Symbol& function, double lower,
+                             double upper, double& result, ErrorCode& status);
+
+// Selects the reference tier, one computing parse of the joined statements, for every evaluation
+// instead of the programs (tests and the differential fuzz program compare the two); off by
+// default.
+void useReferenceEvaluation(bool reference) noexcept;
+[[nodiscard]] bool referenceEvaluationSelected() noexcept;
 
 }  // namespace zuzizi

@@ -1,5 +1,5 @@
 // Symbol tables: insertion-ordered list of symbols with a hashed name index.
-#include "language/symbol_table.h"
+#include "workspace/symbol_table.h"
 
 #include <atomic>
 #include <new>
