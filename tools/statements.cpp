@@ -4,6 +4,7 @@
 #include <zuzizi/zuzizi.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 #include "evaluation.h"
@@ -277,8 +278,18 @@ void reportCheckFault(std::int32_t status, const Statement& statement, std::stri
     if (qvGetFailure(failed, &offset, faultName) == status && offset >= 0) {
         index = displayIndex(statement, offset);
         name = faultName;
-    } else if (status == QV_UNKNOWN_NAME) {
-        index = findUnknownName(statement, pack, name);
+    }
+    // A check places a fault in the statement's name (x1y read as x1 times y) at the start of its
+    // text; the caret belongs under the name the lexer could not resolve.
+    const bool nameAtCaret = index != std::string::npos &&
+                             std::string_view(statement.text).substr(index).starts_with(name);
+    if (!nameAtCaret && status == QV_UNKNOWN_NAME) {
+        std::string unknown;
+        const std::size_t found = findUnknownName(statement, pack, unknown);
+        if (found != std::string::npos || index == std::string::npos) {
+            index = found;
+            name = std::move(unknown);
+        }
     }
     std::string where = std::string(sourceName) + ":" + std::to_string(statement.line);
     if (index != std::string::npos) {

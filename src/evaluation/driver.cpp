@@ -173,25 +173,6 @@ bool evaluateToStatement(Workspace& workspace, std::int32_t packHandle, std::str
     return evaluateReported(workspace, packHandle, packName, statementName, &where, status);
 }
 
-void locateFailure(const Pack& pack, std::string_view target, const FailureReport& report,
-                   FailureLocation& where)
-{
-    where.name = report.name;
-    if (report.offset == kNoOffset) return;
-    std::size_t start = 0;
-    for (const Expression& statement : pack.expressions) {
-        std::size_t textStart = start + statement.name.size() + 1;
-        std::size_t next = textStart + statement.text.size() + 1;
-        if (report.offset < next || statement.name == target) {
-            std::size_t within = report.offset > textStart ? report.offset - textStart : 0;
-            where.statement = statement.name;
-            where.offset = static_cast<std::int32_t>(std::min(within, statement.text.size()));
-            return;
-        }
-        start = next;
-    }
-}
-
 bool evaluatePack(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
                   ErrorCode& status) noexcept
 {

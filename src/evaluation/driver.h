@@ -36,12 +36,6 @@ inline constexpr std::size_t kStackReserve = std::size_t{1} << 20;
                                        std::string_view packName, std::string_view statementName,
                                        FailureLocation& where, ErrorCode& status) noexcept;
 
-// Places `report`, a failure of the parse of buildStatementText(pack, target), in the statement
-// whose "name=text;" holds its offset; an offset past the end belongs to the last statement. The
-// offset within the text is clamped to 0..text size. Throws only std::bad_alloc.
-void locateFailure(const Pack& pack, std::string_view target, const FailureReport& report,
-                   FailureLocation& where);
-
 // Evaluates the statements of `pack` from the first through the first one named `target`
 // (kStatementNotFound when there is none) by the selected tier: the pack's program, or one
 // computing parse. Values assigned before a failure stay.

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "workspace/pack.h"
 
 namespace zuzizi {
 
@@ -29,5 +32,11 @@ struct FailureLocation {
     std::int32_t offset = -1;
     std::string name;
 };
+
+// Places `report`, a failure of the parse of buildStatementText(pack, target), in the statement
+// whose "name=text;" holds its offset; an offset past the end belongs to the last statement. The
+// offset within the text is clamped to 0..text size. Throws only std::bad_alloc.
+void locateFailure(const Pack& pack, std::string_view target, const FailureReport& report,
+                   FailureLocation& where);
 
 }  // namespace zuzizi

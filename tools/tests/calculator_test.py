@@ -228,7 +228,9 @@ class Check(unittest.TestCase):
                 1))
             # A statement name that an expression reads as two names.
             self.assertEqual(run(["--check", "-"], "x1y = 3\n"), (
-                "", error(1035, "x1y = 3", "standard input:1:1: in statement x1y, at 'x1'", 1),
+                "", "warning: statement name 'x1y' reads as x1 times y in expressions (letters "
+                "and '_' first, digits last): its value cannot be used by name\n"
+                + error(1035, "x1y = 3", "standard input:1:1: in statement x1y, at 'x1'", 1),
                 1))
             with open(path, "w") as file:
                 file.write("a = 1/0\nb = a*2\n")
