@@ -53,6 +53,9 @@ HOST_EXCEPTION = 65536
 from 65536 up belong to the host, and the library never uses them."""
 
 _lib = _native.lib
+# A series in this process may share its items over every processor it may run on (see
+# Pack.sweep's threads); a Dask or process-pool worker sets its own count.
+_lib.qvSetSeriesThreads(0)
 library_path: str = _native.path
 """The file of the shared library this module loaded."""
 
