@@ -81,8 +81,20 @@ bool SeriesRunner::runItems(const SeriesItems& items, std::int32_t begin, std::i
 bool SeriesRunner::settle(double value, ErrorCode& status) noexcept
 {
     NumberBuffer buffer;
-    release();
-    if (!setExpressionText(variable_, formatNumber(value, buffer), status)) return false;
+    const std::string_view text = formatNumber(value, buffer);
+    if (!setExpressionText(variable_, text, status)) {
+        release();
+        return false;
+    }
+    // The program's slot ends as reading the new text would leave it, whichever item it held.
+    try {
+        if ((current() || prepare(status)) && slot_ != nullptr) {
+            slot_->text.assign(text);
+            fillSlot(*slot_, value);
+        }
+    } catch (const std::bad_alloc&) {
+        release();
+    }
     status = ErrorCode::kOk;
     return true;
 }

@@ -42,8 +42,8 @@ public:
     [[nodiscard]] bool runItems(const SeriesItems& items, std::int32_t begin, std::int32_t end,
                                 std::int32_t& next) noexcept;
 
-    // Writes `value` as the swept statement's text, as the series leaves it, and brings the
-    // program's slot in line with that text. kOutOfMemory when the text cannot be stored.
+    // Writes `value` as the swept statement's text, as the series leaves it, and leaves the
+    // program's slot as reading that text would. kOutOfMemory when the text cannot be stored.
     [[nodiscard]] bool settle(double value, ErrorCode& status) noexcept;
 
     // Lets go of the program: its slot will be read again from the statement's text. Needed
