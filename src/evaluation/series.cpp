@@ -7,7 +7,6 @@
 #include "base/runtime.h"
 #include "evaluation/compiled_tier.h"
 #include "evaluation/driver.h"
-#include "evaluation/number_literals.h"
 #include "workspace/number_text.h"
 #include "workspace/statements.h"
 
@@ -15,11 +14,9 @@ namespace zuzizi {
 
 void fillSlot(DataSlot& slot, double value) noexcept
 {
-    NumberBuffer buffer;
-    // Every finite value is written as a number text, which reads back with its status.
-    if (!readNumberText(formatArgument(value, buffer), slot.value, slot.status)) {
-        slot.status = ErrorCode::kSyntaxError;
-    }
+    // What the parse reads back from the value's "%.15G" text, without the text; an item's value
+    // is always finite.
+    if (!readBackNumber(value, slot.value, slot.status)) slot.status = ErrorCode::kNotANumber;
 }
 
 bool SeriesRunner::prepare(ErrorCode& status)

@@ -3,9 +3,11 @@
 #include "evaluation/program.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -285,6 +287,29 @@ TEST_F(TwoWorkspaces, EveryChangeOfWhatAProgramReadsRecompilesIt)
 
 // A function that calls itself (the cycle check is not asked here) ends at the depth guard in both;
 // the inner calls compile its program again while the outer ones still run theirs.
+// A thread sanitizer's memory grows with the square of the nesting, 7 GB for a descent to the
+// count guard: under it the recursion runs on a 3 MiB stack, where the stack guard ends it some two
+// thousand levels down; elsewhere on the calling thread.
+template <class Work>
+void onGuardedStack(Work work)
+{
+#if defined(__SANITIZE_THREAD__)
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{3} << 20), 0);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<Work*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+#else
+    work();
+#endif
+}
+
 TEST_F(TwoWorkspaces, RecursionEndsAtTheDepthGuardWhileOuterRunsKeepTheirPrograms)
 {
     declare("r(x)=x");
@@ -297,10 +322,12 @@ TEST_F(TwoWorkspaces, RecursionEndsAtTheDepthGuardWhileOuterRunsKeepTheirProgram
     Workspace* sides[2] = {&compiled, &reference};
     for (int side = 0; side < 2; ++side) {
         useReferenceEvaluation(side == 1);
-        ErrorCode status = ErrorCode::kOk;
-        (void)evaluatePack(*findPack(sides[side]->packs, 1, ""), sides[side]->functionPacks, "a",
-                           status);
-        statuses[side] = toInt(status);
+        onGuardedStack([&] {
+            ErrorCode status = ErrorCode::kOk;
+            (void)evaluatePack(*findPack(sides[side]->packs, 1, ""), sides[side]->functionPacks,
+                               "a", status);
+            statuses[side] = toInt(status);
+        });
     }
     useReferenceEvaluation(false);
     EXPECT_EQ(statuses[0], 1);
