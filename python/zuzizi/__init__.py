@@ -519,9 +519,6 @@ class Series(List[float]):
         super().__init__(values)
         self.statuses: List[int] = list(statuses)
 
-    def __repr__(self) -> str:
-        return "Series(%s, statuses=%r)" % (list.__repr__(self), self.statuses)
-
 
 # The arrays of a series whose wait was interrupted while the worker still ran: the library may
 # read and write them until it is idle, so they live until a later sweep finds it idle.
