@@ -6,7 +6,6 @@
 //   vs muparser each thread count ahead of muparser's bulk mode on as many threads: t_N / mu_N <= 1
 // Pin the program to free cores (taskset -c 0-7 bench_parallel) so that N threads find N cores.
 #include <benchmark/benchmark.h>
-
 #include <dirent.h>
 
 #include <algorithm>
@@ -121,9 +120,8 @@ double runOurs(int threads)
         completion.finished = false;
     }
     const Clock::time_point start = Clock::now();
-    check("qvEvaluateSeries",
-          qvEvaluateSeries(onEvaluated, 0, "sweep", "r", "x", d.values.data(), kItems,
-                           d.results.data(), d.statuses.data()));
+    check("qvEvaluateSeries", qvEvaluateSeries(onEvaluated, 0, "sweep", "r", "x", d.values.data(),
+                                               kItems, d.results.data(), d.statuses.data()));
     std::unique_lock lock(completion.mutex);
     completion.done.wait(lock, [] { return completion.finished; });
     check("series callback", completion.status);
@@ -165,15 +163,21 @@ void BM_ParallelSeries(benchmark::State& state)
         if (d.statuses[i] != 0) check("an item", d.statuses[i]);
 #if ZUZIZI_HAVE_MUPARSER
         const double scale = std::max(std::fabs(d.bulk[i]), 1e-300);
-        f.largestDifference = std::max(f.largestDifference, std::fabs(d.results[i] - d.bulk[i]) / scale);
+        f.largestDifference =
+            std::max(f.largestDifference, std::fabs(d.results[i] - d.bulk[i]) / scale);
 #endif
     }
     state.counters["ns_per_item"] = f.oursNs;
     state.counters["muparser_ns_per_item"] = f.muparserNs;
 }
 BENCHMARK(BM_ParallelSeries)
-    ->Arg(1)->Arg(2)->Arg(4)->Arg(8)
-    ->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void printSummary()
 {
@@ -196,9 +200,10 @@ void printSummary()
     omp_set_num_threads(8);
     const int before = processThreads();
     (void)runMuparser(8);
-    std::printf("muparser bulk mode on omp_set_num_threads(8): %d threads in the process after its "
-                "Eval (%d before the last run)\n",
-                processThreads(), before);
+    std::printf(
+        "muparser bulk mode on omp_set_num_threads(8): %d threads in the process after its "
+        "Eval (%d before the last run)\n",
+        processThreads(), before);
 #endif
 }
 
@@ -215,8 +220,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 #if ZUZIZI_HAVE_MUPARSER
-    std::printf("\nthreads at start %d; after the runs %d (the evaluation worker and the OpenMP team)\n",
-                threadsAtStart, processThreads());
+    std::printf(
+        "\nthreads at start %d; after the runs %d (the evaluation worker and the OpenMP team)\n",
+        threadsAtStart, processThreads());
 #endif
     printSummary();
     return 0;
