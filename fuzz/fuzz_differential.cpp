@@ -3,12 +3,16 @@
 //
 // Input: a sequence of steps chosen by its bytes: statements added, replaced, given a number or
 // an initial value, deleted; packs copied, merged and inserted; user functions and constants
-// declared, given a new body or value, deleted; settings changed; evaluations up to a statement.
-// Expressions are generated from the bytes over every operator, built-ins of every kind, user
-// functions, derivatives, integrals, inner assignments and stray characters. After every step
-// both statuses, every statement's text and value (bit pattern), every symbol table (names,
+// declared, given a new body or value, deleted; host functions declared and deleted; settings
+// changed; evaluations up to a statement, some stopped by a host function in the middle; direct
+// calls of user functions. Expressions are generated from the bytes over every operator, built-ins
+// of every kind, user and host functions, derivatives, integrals, inner assignments and stray
+// characters. After every step both statuses, the value the step gives (an evaluation's target,
+// a call's result, bit pattern), every statement's text and value, every symbol table (names,
 // kinds and values, in order), the listings of functions and constants and the place of a
-// failure (statement, offset, name at fault) must agree.
+// failure (statement, offset, name at fault) must agree. Most steps name a statement the pack
+// has and most bodies call only functions declared after them, so that few steps end before
+// either side evaluates anything (with an unknown statement or a call cycle).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -21,9 +25,11 @@
 #include <string_view>
 #include <variant>
 
+#include "base/runtime.h"
 #include "evaluation/driver.h"
 #include "evaluation/program.h"
 #include "fuzz_support.h"
+#include "workspace/host_functions.h"
 #include "workspace/pack_transfer.h"
 #include "workspace/statements.h"
 
@@ -43,6 +49,11 @@ const char* const kFunctions3[] = {"betai"};
 const char* const kOperators[] = {"+", "-", "*", "/", "\\", "%", "^", "E"};
 const char kStray[] = "+-*/()=,;'$!E.";
 const char* const kUserNames[] = {"f", "g", "h", "k", "u"};
+// The callers' order: a body calls only the functions after its own (but for a few bodies).
+int userRank(std::string_view name)
+{
+    return name == "f" ? 0 : name == "g" ? 1 : name == "h" ? 2 : name == "u" ? 3 : 4;
+}
 
 // The rand built-in draws from the clock; here both sides draw the same sequence.
 std::uint64_t randState = 0;
@@ -55,9 +66,38 @@ double repeatableRand(double a, double b, ErrorCode& status)
     return builtinResult(a + u * (b - a), status);
 }
 
+// Host functions, the same on both sides: hp(x) fails with the host's own code 7 below -100;
+// hs(x,y) asks the evaluation to stop at its stopAt-th call of the step (0: never).
+int hostCalls = 0;
+int stopAt = 0;
+
+double hostPlain(const double* arguments, std::int32_t, void*, std::int32_t* status)
+{
+    if (arguments[0] < -100.0) *status = 7;
+    return arguments[0] * 0.5 + 1.0;
+}
+
+double hostStopping(const double* arguments, std::int32_t, void*, std::int32_t*)
+{
+    if (++hostCalls == stopAt) stopFlag().store(1);
+    return arguments[0] - arguments[1];
+}
+
+bool declareHost(Workspace& workspace, bool stopping, ErrorCode& status)
+{
+    HostBinding binding;
+    binding.function = stopping ? hostStopping : hostPlain;
+    binding.parameterCount = stopping ? 2 : 1;
+    return declareHostFunction(workspace.packs, workspace.functionPacks, stopping ? "hs" : "hp",
+                               binding, status) != nullptr;
+}
+
 class Generator {
 public:
     explicit Generator(FuzzedDataProvider& data) : data_(data) {}
+
+    // Bodies generated from now on call only the user functions of a rank of at least `rank`.
+    void callFrom(int rank) { firstCallee_ = rank; }
 
     template <class T, std::size_t N>
     const T& pick(const T (&items)[N])
@@ -129,21 +169,27 @@ public:
             case 3:
                 return pick(kNames);
             default:
-                return data_.ConsumeBool() ? "PI" : "k";
+                return data_.ConsumeBool() || firstCallee_ > userRank("k") ? "PI" : "k";
         }
     }
 
     std::string userCall(int depth)
     {
-        switch (data_.ConsumeIntegralInRange(0, 3)) {
+        int choice = data_.ConsumeIntegralInRange(0, 5);
+        if (choice < 4 && choice < firstCallee_) choice = 4 + choice % 2;
+        switch (choice) {
             case 0:
                 return "f(" + expression(depth + 1) + ")";
             case 1:
                 return "g(" + arguments(depth, 2) + ")";
             case 2:
                 return "h(" + arguments(depth, 3) + ")";
-            default:
+            case 3:
                 return "u";
+            case 4:
+                return "hp(" + expression(depth + 1) + ")";
+            default:
+                return "hs(" + arguments(depth, 2) + ")";
         }
     }
 
@@ -179,6 +225,7 @@ public:
 
 private:
     FuzzedDataProvider& data_;
+    int firstCallee_ = 0;
 };
 
 void fail(const char* what)
@@ -260,7 +307,8 @@ void compareAll(const Sides& sides, ErrorCode referenceStatus, ErrorCode compile
     }
 }
 
-// Runs `step` on each side, the reference one through the evaluating parse, and compares.
+// Runs `step` on each side, the reference one through the evaluating parse, and compares. Each
+// side starts with the same random state, host-call count and no stop request.
 template <class Step>
 void onBoth(Sides& sides, Step&& step)
 {
@@ -268,11 +316,24 @@ void onBoth(Sides& sides, Step&& step)
     ErrorCode compiledStatus = ErrorCode::kOk;
     useReferenceEvaluation(true);
     randState = 0;
+    hostCalls = 0;
+    stopFlag().store(0);
     (void)step(sides.reference, referenceStatus);
     useReferenceEvaluation(false);
     randState = 0;
+    hostCalls = 0;
+    stopFlag().store(0);
     (void)step(sides.compiled, compiledStatus);
+    stopFlag().store(0);
+    stopAt = 0;
     compareAll(sides, referenceStatus, compiledStatus);
+}
+
+void compareValues(double reference, double compiled, const char* what)
+{
+    if (std::bit_cast<std::uint64_t>(reference) != std::bit_cast<std::uint64_t>(compiled)) {
+        fail(what);
+    }
 }
 
 std::string statementText(Generator& generator)
@@ -288,13 +349,18 @@ std::string statementText(Generator& generator)
 
 std::string declaration(Generator& generator, std::string_view name)
 {
+    // Mostly bodies that call later functions only: a cycle ends a step before either side runs.
+    generator.callFrom(generator.data().ConsumeIntegralInRange(0, 15) == 0 ? 0
+                                                                           : userRank(name) + 1);
     static const char* const kHeads[] = {"(x)", "(x,y)", "(x,y,z)", "()"};
     std::string head = name == "f"   ? "(x)"
                        : name == "g" ? "(x,y)"
                        : name == "h" ? "(x,y,z)"
                                      : generator.pick(kHeads);
     if (name == "k" || name == "u") head = generator.data().ConsumeBool() ? "" : "()";
-    return std::string(name) + head + "=" + generator.expression(1);
+    std::string text = std::string(name) + head + "=" + generator.expression(1);
+    generator.callFrom(0);
+    return text;
 }
 
 void changeSettings(Generator& generator)
@@ -318,23 +384,44 @@ void changeSettings(Generator& generator)
     }
 }
 
-// Mostly a statement the pack has, so that most evaluations get past the lookup.
+// Mostly a statement the pack has, so that most steps get past the lookup.
 std::string existingStatement(Workspace& workspace, std::int32_t handle, FuzzedDataProvider& data)
 {
     Pack* pack = findPack(workspace.packs, handle, "");
-    if (pack == nullptr || pack->expressions.empty() || data.ConsumeIntegralInRange(0, 3) == 0) {
+    if (pack == nullptr || pack->expressions.empty() || data.ConsumeIntegralInRange(0, 15) == 0) {
         return {};
     }
     std::size_t position = data.ConsumeIntegralInRange<std::size_t>(1, pack->expressions.size());
     return statementAt(*pack, position)->name;
 }
 
+// Mostly a pack that has statements.
+std::int32_t packWithStatements(Workspace& workspace, Generator& generator)
+{
+    std::int32_t handle = generator.pick(kPackHandles);
+    auto filled = [&](std::int32_t candidate) {
+        Pack* pack = findPack(workspace.packs, candidate, "");
+        return pack != nullptr && !pack->expressions.empty();
+    };
+    if (filled(handle) || generator.data().ConsumeIntegralInRange(0, 15) == 0) return handle;
+    for (std::int32_t other : kPackHandles) {
+        if (filled(other)) return other;
+    }
+    return handle;
+}
+
 void runStep(Sides& sides, Generator& generator)
 {
     FuzzedDataProvider& data = generator.data();
-    std::int32_t handle = generator.pick(kPackHandles);
+    std::int32_t handle = packWithStatements(sides.reference, generator);
     std::string name = generator.pick(kNames);
-    switch (data.ConsumeIntegralInRange(0, 14)) {
+    std::string existing = existingStatement(sides.reference, handle, data);
+    int kind = data.ConsumeIntegralInRange(0, 17);
+    // The steps on one statement mostly name one the pack has; without one, mostly an addition.
+    bool onStatement = (kind >= 2 && kind <= 5) || kind >= 15;
+    if (onStatement && existing.empty() && data.ConsumeIntegralInRange(0, 7) != 0) kind = 0;
+    if (kind >= 2 && kind <= 5 && !existing.empty()) name = existing;
+    switch (kind) {
         case 0:
         case 1: {
             std::string text = statementText(generator);
@@ -415,9 +502,34 @@ void runStep(Sides& sides, Generator& generator)
         case 12:
             changeSettings(generator);
             return onBoth(sides, [](Workspace&, ErrorCode&) { return true; });
+        case 13: {
+            bool stopping = data.ConsumeBool();
+            bool remove = data.ConsumeBool();
+            return onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                if (remove) return deleteHostFunction(w.functionPacks, stopping ? "hs" : "hp", s);
+                return declareHost(w, stopping, s);
+            });
+        }
+        case 14: {
+            // A direct call of a user function: its result must agree bit for bit.
+            std::string function = generator.pick(kUserNames);
+            double arguments[3] = {generator.number(), generator.number(), generator.number()};
+            std::size_t count = data.ConsumeIntegralInRange<std::size_t>(0, 3);
+            stopAt = data.ConsumeIntegralInRange(0, 8);
+            double results[2] = {0.0, 0.0};
+            int side = 0;
+            onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                return callUserFunction(w.functionPacks, function,
+                                        std::span<const double>(arguments, count), results[side++],
+                                        s);
+            });
+            return compareValues(results[0], results[1], "call result");
+        }
         default: {
-            std::string target = existingStatement(sides.reference, handle, data);
-            if (target.empty()) target = name;
+            std::string target = existing.empty() ? name : existing;
+            // Some evaluations are stopped by a host function in the middle.
+            stopAt =
+                data.ConsumeIntegralInRange(0, 3) == 0 ? data.ConsumeIntegralInRange(1, 40) : 0;
             // Half of the evaluations ask where a failure happened; the places must agree too.
             bool located = data.ConsumeBool();
             FailureLocation places[2];
@@ -434,6 +546,16 @@ void runStep(Sides& sides, Generator& generator)
                              places[1].statement.c_str(), places[1].offset, places[1].name.c_str());
                 fail("failure report");
             }
+            Pack* packs[2] = {findPack(sides.reference.packs, handle, ""),
+                              findPack(sides.compiled.packs, handle, "")};
+            if (packs[0] != nullptr && packs[1] != nullptr) {
+                const Expression* values[2] = {findExpression(*packs[0], target),
+                                               findExpression(*packs[1], target)};
+                if ((values[0] == nullptr) != (values[1] == nullptr)) fail("target");
+                if (values[0] != nullptr) {
+                    compareValues(values[0]->value, values[1]->value, "target value");
+                }
+            }
             return;
         }
     }
@@ -447,6 +569,10 @@ void declarePacks(Workspace& workspace)
                        status) == nullptr) {
             std::abort();
         }
+    }
+    for (bool stopping : {false, true}) {
+        ErrorCode status = ErrorCode::kOk;
+        if (!declareHost(workspace, stopping, status)) std::abort();
     }
 }
 
@@ -472,7 +598,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Sides sides;
     declarePacks(sides.reference);
     declarePacks(sides.compiled);
-    for (int step = 0; step < 64 && provider.remaining_bytes() > 0; ++step) {
+    // Short sequences: many inputs a second, each from the same three empty packs.
+    for (int step = 0; step < 24 && provider.remaining_bytes() > 0; ++step) {
         runStep(sides, generator);
     }
     useReferenceEvaluation(false);

@@ -496,6 +496,18 @@ public:
         return result;
     }
 
+    // The text of statement `statement` as the library stores it: blanks removed, the text in
+    // which the library counts the offset of a failure.
+    [[nodiscard]] std::string text(const std::string& statement) const
+    {
+        std::int32_t size = 0;
+        check(qvGetExpressionTextSize(handle_, name_.c_str(), statement.c_str(), &size));
+        std::string stored(static_cast<std::size_t>(size), '\0');
+        check(qvGetExpressionText(handle_, name_.c_str(), statement.c_str(), stored.data(), size));
+        stored.resize(static_cast<std::size_t>(size) - 1);
+        return stored;
+    }
+
     // Starts evaluating the statements from the first through `target`; the future receives the
     // status (QV_STOPPED after a stop). Throws Error when the evaluation cannot start (QV_BUSY,
     // QV_OUT_OF_MEMORY).

@@ -164,8 +164,9 @@ class PoolSweep(unittest.TestCase):
         snapshot = zuzizi.Snapshot.take()
         values = sweep_values(20000)
         reference, reference_statuses = zuzizi.series("P", "r", "x", values)
-        results, statuses = zuzizi.dask.sweep(snapshot, "P", "r", "x", values, processes=2,
-                                              chunks=7,
+        # The pack by its Pack object: the workers receive its identity.
+        results, statuses = zuzizi.dask.sweep(snapshot, zuzizi.Pack.open("P"), "r", "x", values,
+                                              processes=2, chunks=7,
                                               host_functions={"damped": sweep_hosts.damped})
         self.assertEqual(len(results), len(values))
         self.assertEqual(bits(results), bits(reference))

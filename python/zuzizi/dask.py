@@ -78,14 +78,17 @@ def _set_series_threads(threads: int) -> None:
     _zuzizi._check(set_threads(threads), "setting the series threads")
 
 
+_IN_PROCESS = ("zuzizi.dask.sweep needs worker processes: a worker in the calling process would "
+               "replace its workspace (start the Dask workers as processes, e.g. "
+               "LocalCluster(processes=True))")
+
+
 def _run_chunk(snapshot: Snapshot, host_functions: HostFunctions, pack: Union[str, int],
                target: str, variable: str, values: "array.array", caller: int,
                threads: int = 1) -> Tuple["array.array", "array.array"]:
     """One chunk on a worker: (results, statuses) as arrays of types "d" and "i"."""
     if os.getpid() == caller:
-        raise RuntimeError("zuzizi.dask.sweep needs worker processes: a worker in the calling "
-                           "process would replace its workspace (start the Dask workers as "
-                           "processes, e.g. LocalCluster(processes=True))")
+        raise RuntimeError(_IN_PROCESS)
     with _worker_lock:
         _prepare(snapshot, host_functions)
         _set_series_threads(threads)
@@ -172,6 +175,8 @@ def _dask_sweep(client: Any, snapshot: Snapshot, hosts: HostFunctions, key: Unio
     if client is None:
         import distributed
         client = distributed.get_client()
+    if os.getpid() in client.run(os.getpid).values():
+        raise RuntimeError(_IN_PROCESS)
     workers = max(1, len(client.scheduler_info().get("workers", {})))
     # Unhashed: a key shared with an earlier sweep's data could be released under this one.
     shared = client.scatter([(snapshot, hosts)], broadcast=True, hash=False)[0]
@@ -179,7 +184,11 @@ def _dask_sweep(client: Any, snapshot: Snapshot, hosts: HostFunctions, key: Unio
     futures = [client.submit(_run_chunk_shared, shared, key, target, variable, piece, os.getpid(),
                              threads, pure=False)
                for piece in pieces]
-    return client.gather(futures)
+    try:
+        return client.gather(futures)
+    except BaseException:  # the other chunks are of no use once one has failed
+        client.cancel(futures + pieces + [shared])
+        raise
 
 
 def _run_chunk_shared(shared: Tuple[Snapshot, HostFunctions], pack: Union[str, int], target: str,
@@ -188,11 +197,11 @@ def _run_chunk_shared(shared: Tuple[Snapshot, HostFunctions], pack: Union[str, i
     return _run_chunk(shared[0], shared[1], pack, target, variable, values, caller, threads)
 
 
-def sweep(snapshot: Union[Snapshot, bytes, str], pack: Union[str, int], target: str,
+def sweep(snapshot: Union[Snapshot, bytes, str], pack: Union[str, int, "_zuzizi.Pack"], target: str,
           variable: str, values: Iterable[SupportsFloat], client: Any = None, *,
           processes: Optional[int] = None, host_functions: Optional[HostFunctions] = None,
           chunks: Optional[int] = None, threads: int = 1) -> Tuple[Any, Any]:
-    """The series of `pack` (a name or a handle) of `snapshot` over `values`, run on worker
+    """The series of `pack` (a name, a handle or a Pack) of `snapshot` over `values`, run on worker
     processes: each one loads the library and the snapshot once and evaluates chunks of the
     values in order, as Pack.sweep would, setting statement `variable` to each value and
     evaluating through `target`. Returns (results, statuses) in the order of `values`: NumPy
@@ -208,6 +217,8 @@ def sweep(snapshot: Union[Snapshot, bytes, str], pack: Union[str, int], target: 
     library can (1 by default: a cluster runs one worker process per core)."""
     if not isinstance(snapshot, Snapshot):
         snapshot = Snapshot(snapshot)
+    if isinstance(pack, _zuzizi.Pack):  # the workers need only its identity
+        pack = pack.name or pack.handle
     hosts = _checked_host_functions(snapshot, host_functions)
     numbers = _numbers(values)
     if len(numbers) == 0:

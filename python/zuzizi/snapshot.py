@@ -190,7 +190,9 @@ def series(pack: Union[str, int, "_zuzizi.Pack"], target: str, variable: str,
            values: Iterable[SupportsFloat]) -> Tuple[List[float], List[int]]:
     """The series of the library in this process: sets statement `variable` of `pack` (a name, a
     handle or a Pack) to each number of `values` in turn, evaluates through `target`, and returns
-    (results, statuses), one of each per value. Unlike Pack.sweep a failing item does not raise:
-    it gives NaN and its status. ZuzError only when the series cannot start."""
+    (results, statuses), one of each per value: a failing item gives NaN and its status, as in
+    Pack.sweep, whose Series this is as two lists; the values pass to the library as one block,
+    so that a NumPy array of 10^7 values costs one copy. ZuzError only when the series cannot
+    start."""
     results, statuses = _series_arrays(pack, target, variable, _numbers(values))
     return results.tolist(), statuses.tolist()

@@ -271,8 +271,17 @@ bool runProgram(Program& program, Pack& pack, FunctionPacks& functionPacks,
                 ++top;
                 break;
             case Opcode::kAdd:
+                --top;
+                code = sumValue(top[-1], top[0], top[-1]);
+                break;
             case Opcode::kSubtract:
+                --top;
+                code = differenceValue(top[-1], top[0], top[-1]);
+                break;
             case Opcode::kMultiply:
+                --top;
+                code = productValue(top[-1], top[0], top[-1]);
+                break;
             case Opcode::kDivide:
             case Opcode::kIntegerDivide:
             case Opcode::kRemainder:

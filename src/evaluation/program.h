@@ -88,6 +88,7 @@ struct CompiledStatement {
     std::uint32_t textStart = 0;
     std::uint32_t textLength = 0;
     std::int32_t slot = -1;
+    std::uint64_t revision = 0;  // the statement's revision the program last found it at
 };
 
 struct Program {
@@ -101,6 +102,7 @@ struct Program {
     std::uint64_t symbolsVersion = 0;    // of the pack's own table
     std::uint64_t functionsVersion = 0;  // of the table of user functions and constants
     std::size_t stackDepth = 0;          // the most values on the stack at once
+    std::uint64_t checkedAt = 0;         // latestRevision() when the program last matched
     int running = 0;                     // runs in progress: a running program is never replaced
 };
 
@@ -108,6 +110,7 @@ struct Program {
 class ProgramCache {
 public:
     std::vector<std::unique_ptr<Program>> programs;
+    std::string parsedTarget;  // the target of the pack's first evaluation, run through the parse
 };
 
 // Runs `program` on `pack`: the effects and status of one evaluating parse of its text; on a

@@ -1,4 +1,4 @@
-// Where a failure of a pack's joined text lies: the statement and the offset within its text.
+// Where a failure of a parse lies in the statements of the pack it parsed.
 #include "language/failure_report.h"
 
 #include <algorithm>
@@ -15,8 +15,10 @@ void locateFailure(const Pack& pack, std::string_view target, const FailureRepor
         std::size_t textStart = start + statement.name.size() + 1;
         std::size_t next = textStart + statement.text.size() + 1;
         if (report.offset < next || statement.name == target) {
-            std::size_t within = report.offset > textStart ? report.offset - textStart : 0;
             where.statement = statement.name;
+            // Only a statement name the lexer splits puts a token before the text: no offset.
+            if (report.offset + 1 < textStart) return;
+            std::size_t within = report.offset > textStart ? report.offset - textStart : 0;
             where.offset = static_cast<std::int32_t>(std::min(within, statement.text.size()));
             return;
         }

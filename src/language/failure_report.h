@@ -35,7 +35,8 @@ struct FailureLocation {
 
 // Places `report`, a failure of the parse of buildStatementText(pack, target), in the statement
 // whose "name=text;" holds its offset; an offset past the end belongs to the last statement. The
-// offset within the text is clamped to 0..text size. Throws only std::bad_alloc.
+// offset within the text is clamped to 0..text size; a token of the statement's name (a name the
+// lexer splits, "x1y") leaves it -1. Throws only std::bad_alloc.
 void locateFailure(const Pack& pack, std::string_view target, const FailureReport& report,
                    FailureLocation& where);
 

@@ -1,9 +1,26 @@
 // Packs and their statements: the name indexes that keep every lookup in constant time.
 #include "workspace/pack.h"
 
+#include <atomic>
 #include <iterator>
 
 namespace zuzizi {
+
+namespace {
+
+std::atomic<std::uint64_t> lastRevision{0};
+
+}  // namespace
+
+std::uint64_t newRevision() noexcept
+{
+    return lastRevision.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::uint64_t latestRevision() noexcept
+{
+    return lastRevision.load(std::memory_order_relaxed);
+}
 
 // --- StatementList -------------------------------------------------------------------------------
 
@@ -29,6 +46,7 @@ Expression& StatementList::push_back(Expression statement)
         statements_.pop_back();
         throw;
     }
+    (void)newRevision();
     return *last;
 }
 
@@ -36,6 +54,7 @@ StatementList::iterator StatementList::erase(iterator statement) noexcept
 {
     iterator indexed;
     if (index_.find(statement->name, indexed) && indexed == statement) index_.erase(statement->name);
+    (void)newRevision();
     return statements_.erase(statement);
 }
 
@@ -43,6 +62,7 @@ void StatementList::clear() noexcept
 {
     index_.clear();
     statements_.clear();
+    (void)newRevision();
 }
 
 void StatementList::splice(iterator position, StatementList& other)
@@ -54,6 +74,7 @@ void StatementList::splice(iterator position, StatementList& other)
     }
     statements_.splice(position, other.statements_);
     other.index_.clear();
+    (void)newRevision();
 }
 
 // --- PackList ------------------------------------------------------------------------------------

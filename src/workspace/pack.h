@@ -79,7 +79,7 @@ public:
         return push_back(Expression{std::forward<Args>(args)...});
     }
 
-    void pop_back() noexcept { erase(std::prev(statements_.end())); }
+    void pop_back() noexcept { erase(std::prev(statements_.end())); }  // erase() takes the stamp
 
     // Makes room in the index for `count` names. Throws std::bad_alloc and then changes nothing.
     void reserve(std::size_t count) { index_.reserve(count); }
@@ -94,6 +94,7 @@ public:
     {
         statements_.swap(other.statements_);
         index_.swap(other.index_);
+        (void)newRevision();
     }
 
 private:

@@ -195,7 +195,11 @@ bool mergePackTexts(const Pack& source, Pack& destination, const FunctionPacks& 
             }
             texts.emplace_back(&*target, statement.text);
         }
-        for (auto& [target, text] : texts) target->text.swap(text);
+        for (auto& [target, text] : texts) {
+            target->text.swap(text);
+            target->revision = newRevision();
+            target->numberKnown = false;
+        }
     } catch (const std::bad_alloc&) {
         return fail(status, ErrorCode::kOutOfMemory);
     }

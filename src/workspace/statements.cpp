@@ -158,6 +158,8 @@ bool setExpressionText(Expression& statement, std::string_view text, ErrorCode& 
     } catch (const std::bad_alloc&) {
         return fail(status, ErrorCode::kOutOfMemory);
     }
+    statement.revision = newRevision();
+    statement.numberKnown = false;
     return succeed(status);
 }
 
@@ -376,7 +378,15 @@ bool setStatementNumber(Workspace& workspace, std::int32_t packHandle, std::stri
                             value < 0 ? ErrorCode::kMinusInfinity : ErrorCode::kPlusInfinity);
             }
             NumberBuffer buffer;
-            return setExpressionText(statement, formatNumber(value, buffer), status);
+            double number = 0.0;
+            ErrorCode numberStatus = ErrorCode::kOk;
+            (void)readBackNumber(value, number, numberStatus);  // true: the value is finite
+            if (!setExpressionText(statement, formatNumber(value, buffer), status)) return false;
+            // What the text reads back as, known without reading it.
+            statement.numberKnown = true;
+            statement.numberStatus = numberStatus;
+            statement.number = number;
+            return true;
         });
 }
 

@@ -26,7 +26,8 @@ namespace zuzizi {
 [[nodiscard]] bool buildStatementText(const Pack& pack, std::string_view target,
                                       std::string& buffer, ErrorCode& status);
 
-// Replaces the statement's text by a private copy of `text`; kOutOfMemory leaves it unchanged.
+// Replaces the statement's text by a private copy of `text`, with a new revision and no known
+// number; kOutOfMemory leaves it unchanged.
 [[nodiscard]] bool setExpressionText(Expression& statement, std::string_view text,
                                      ErrorCode& status) noexcept;
 

@@ -376,6 +376,15 @@ TEST_F(CxxInterface, WrongArgumentCountsSayWhatTheFunctionTakes)
     }
 }
 
+TEST_F(CxxInterface, StatementTextsReadBack)
+{
+    zuzizi::Pack pack("P");
+    pack.add("a = 1 + 2 E+3; b = sin( a )");
+    EXPECT_EQ(pack.text("a"), "1+2E3");
+    EXPECT_EQ(pack.text("b"), "sin(a)");
+    EXPECT_EQ(errorCode([&] { (void)pack.text("c"); }), 773);
+}
+
 TEST_F(CxxInterface, UserFunctionsConstantsAndSettings)
 {
     zuzizi::declareFunction("f(x)=x^2");

@@ -294,4 +294,30 @@ TEST_F(Functions, ReadersRunBesideAnEvaluation)
     EXPECT_DOUBLE_EQ(valueOf("a399"), 803);
 }
 
+// A pack that held a variable of a constant's name when the constant was declared keeps its own
+// variable; once that variable goes with its statement, the pack still does not see the constant
+// (its name is unknown there), while a later declaration of the name is seen.
+TEST_F(Functions, APackDoesNotSeeAConstantItsOwnVariableHid)
+{
+    ASSERT_EQ(run("u=1;w=u*2", "w"), 0);
+    ASSERT_EQ(qvDeclareConstant("u=5"), 0);
+    ASSERT_EQ(evaluateAndWait("P", "w"), 0);
+    EXPECT_DOUBLE_EQ(valueOf("w"), 2);  // its own u
+
+    ASSERT_EQ(qvDeleteExpression(0, "P", "u"), 0);
+    EXPECT_EQ(evaluateAndWait("P", "w"), 1035);
+    char statement[QV_SLOT_SIZE] = {};
+    char name[QV_SLOT_SIZE] = {};
+    int32_t offset = -1;
+    EXPECT_EQ(qvGetFailure(statement, &offset, name), 1035);
+    EXPECT_STREQ(statement, "w");
+    EXPECT_STREQ(name, "u");
+    EXPECT_EQ(evaluateAndWait("P", "w"), 1035);  // the compiled program reads it alike
+
+    ASSERT_EQ(qvDeleteConstant("u"), 0);
+    ASSERT_EQ(qvDeclareConstant("u=7"), 0);
+    ASSERT_EQ(evaluateAndWait("P", "w"), 0);
+    EXPECT_DOUBLE_EQ(valueOf("w"), 14);
+}
+
 }  // namespace

@@ -1,6 +1,5 @@
 """The calculator run as a program: output, errors and exit status over a table of invocations."""
 import os
-import re
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -69,7 +68,7 @@ EVALUATIONS = [
      lambda: SPLIT_NAME_WARNING % ("x1y", "x1 times y"), 0),
     (["x_1a = 1"], "", "",
      lambda: SPLIT_NAME_WARNING % ("x_1a", "x_1 times a") +
-     error(1035, "x_1a = 1", "in statement x_1a, column 8, at 'x_1'", 8), 1),
+     error(1035, "x_1a = 1", "in statement x_1a, at 'x_1'"), 1),
 ]
 
 SPLIT_NAME_WARNING = ("warning: statement name '%s' reads as %s in expressions (letters and '_' "
@@ -212,10 +211,9 @@ class Check(unittest.TestCase):
                            "d = b + 1\n\te = 2 + q\n")
             out, err, status = run(["--check", path])
             self.assertEqual((out, status), ("", 1))
-            # The file's line, the column in it, the name at fault and a caret under it; a
-            # syntax error gives the column when the library tells the place of the fault.
-            self.assertRegex(err, "^" + re.escape(error(1038)) + re.escape(path)
-                             + r":2(:8)?: in statement b:\nb = a \+\* 2\n( {7}\^\n)?")
+            # The file's line, the column in it, the name at fault and a caret under it.
+            self.assertTrue(err.startswith(
+                error(1038, "b = a +* 2", "%s:2:8: in statement b" % path, 8)), err)
             self.assertTrue(err.endswith(
                 error(1035, "x = 1; c = nosuch(b)",
                       "%s:3:12: in statement c, at 'nosuch'" % path, 12)
@@ -226,12 +224,10 @@ class Check(unittest.TestCase):
             self.assertEqual(run(["--check", "-"], "a = 1\nb = a + q\n"), (
                 "", error(1035, "b = a + q", "standard input:2:9: in statement b, at 'q'", 9),
                 1))
-            # A statement name that an expression reads as two names.
+            # A statement name that an expression reads as two names, and the warning of it.
             self.assertEqual(run(["--check", "-"], "x1y = 3\n"), (
-                "", "warning: statement name 'x1y' reads as x1 times y in expressions (letters "
-                "and '_' first, digits last): its value cannot be used by name\n"
-                + error(1035, "x1y = 3", "standard input:1:1: in statement x1y, at 'x1'", 1),
-                1))
+                "", SPLIT_NAME_WARNING % ("x1y", "x1 times y") +
+                error(1035, "x1y = 3", "standard input:1:1: in statement x1y, at 'x1'", 1), 1))
             with open(path, "w") as file:
                 file.write("a = 1/0\nb = a*2\n")
             self.assertEqual(run(["--check", path]), ("no problems found\n", "", 0))

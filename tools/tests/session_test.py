@@ -115,6 +115,10 @@ SESSION = [
     ("y", lambda: error(1035, "y", "in the expression, column 1, at 'y'", 1)),
     (":delete y", lambda: "zuzizi: no statement named 'y'\n"),
     (":bogus", lambda: "zuzizi: unknown command ':bogus'; :help lists the commands\n"),
+    # A statement name that expressions read as several names is warned of.
+    ("w1z = 3", lambda: "warning: statement name 'w1z' reads as w1 times z in expressions "
+     "(letters and '_' first, digits last): its value cannot be used by name\n"
+     + error(1035, "w1z = 3", "in statement w1z, at 'w1'")),
 ]
 
 
