@@ -17,6 +17,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,9 +25,11 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "base/runtime.h"
 #include "evaluation/driver.h"
+#include "evaluation/parallel_series.h"
 #include "evaluation/program.h"
 #include "fuzz_support.h"
 #include "workspace/host_functions.h"
@@ -561,6 +564,95 @@ void runStep(Sides& sides, Generator& generator)
     }
 }
 
+// --- Series ------------------------------------------------------------------------------------
+
+// One series of `values` on `workspace`, through the evaluating parse item by item when the
+// reference evaluation is selected, else in the runner's loop on up to `threads` threads (two
+// items a thread are enough to share it).
+ErrorCode runSeriesOn(Workspace& workspace, std::int32_t handle, const std::string& target,
+                      const std::string& variable, std::vector<double>& values,
+                      std::int32_t threads, std::vector<double>& results,
+                      std::vector<std::int32_t>& statuses)
+{
+    results.assign(values.size(), 0.0);
+    statuses.assign(values.size(), 0);
+    SeriesRequest request;
+    request.packHandle = handle;
+    request.pack = findPack(workspace.packs, handle, "");
+    if (request.pack == nullptr) return ErrorCode::kPackNotFound;
+    request.target = findExpression(*request.pack, target);
+    request.variable = findExpression(*request.pack, variable);
+    if (request.target == nullptr || request.variable == nullptr) {
+        return ErrorCode::kStatementNotFound;
+    }
+    request.items = {values.data(), static_cast<std::int32_t>(values.size()), results.data(),
+                     statuses.data()};
+    request.threads = threads;
+    request.stackSize = std::size_t{64} << 20;
+    request.itemsPerThread = 2;
+    return evaluateCheckedSeries(workspace, request);
+}
+
+void compareSeries(const std::vector<double> (&results)[2],
+                   const std::vector<std::int32_t> (&statuses)[2])
+{
+    for (std::size_t i = 0; i < results[0].size(); ++i) {
+        if (std::bit_cast<std::uint64_t>(results[0][i]) !=
+            std::bit_cast<std::uint64_t>(results[1][i])) {
+            fail("series result");
+        }
+    }
+    if (statuses[0] != statuses[1]) fail("series status");
+}
+
+// The last step of a run: a series, first through the evaluating parse against the runner's loop
+// (everything compared, as after any step), then the runner's loop in sequence against the same
+// series shared over threads: results, statuses, host packs and listings, and the internal packs
+// of the user functions too once an item has succeeded. (When every item fails, the threads may
+// leave those with the arguments of another call than the last, which every call writes before
+// it reads them.)
+void runSeriesStep(Sides& sides, Generator& generator)
+{
+    FuzzedDataProvider& data = generator.data();
+    const std::int32_t handle = generator.pick(kPackHandles);
+    const std::string target = existingStatement(sides.reference, handle, data);
+    const std::string variable = existingStatement(sides.reference, handle, data);
+    if (target.empty() || variable.empty()) return;
+    std::vector<double> values(data.ConsumeIntegralInRange<std::size_t>(1, 24));
+    for (double& value : values) {
+        value = generator.number();
+        if (!std::isfinite(value)) value = 0.5;  // a series refuses them before its first item
+    }
+    const std::int32_t threads = data.ConsumeIntegralInRange(2, 4);
+    std::vector<double> results[2];
+    std::vector<std::int32_t> statuses[2];
+    int side = 0;
+    onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+        const int index = side++;
+        s = runSeriesOn(w, handle, target, variable, values, 1, results[index], statuses[index]);
+        return s == ErrorCode::kOk;
+    });
+    compareSeries(results, statuses);
+
+    randState = 0;
+    const ErrorCode sequential = runSeriesOn(sides.reference, handle, target, variable, values, 1,
+                                             results[0], statuses[0]);
+    randState = 0;
+    const ErrorCode shared = runSeriesOn(sides.compiled, handle, target, variable, values,
+                                         threads, results[1], statuses[1]);
+    if (sequential != shared) fail("series status");
+    compareSeries(results, statuses);
+    comparePacks(sides.reference.packs, sides.compiled.packs);
+    for (std::int32_t status : statuses[0]) {
+        if (status != 0) continue;
+        comparePacks(sides.reference.functionPacks, sides.compiled.functionPacks);
+        break;
+    }
+    for (PackKind kind : {PackKind::kFunction, PackKind::kConstant}) {
+        if (listing(sides.reference, kind) != listing(sides.compiled, kind)) fail("listing");
+    }
+}
+
 void declarePacks(Workspace& workspace)
 {
     for (std::int32_t handle : kPackHandles) {
@@ -601,6 +693,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Short sequences: many inputs a second, each from the same three empty packs.
     for (int step = 0; step < 24 && provider.remaining_bytes() > 0; ++step) {
         runStep(sides, generator);
+    }
+    // Half of the inputs end with a series, chosen by their bytes read once more from the start,
+    // so that the steps before it stay those the input always selected.
+    if (size % 2 == 0) {
+        FuzzedDataProvider again(data, size);
+        Generator seriesGenerator(again);
+        runSeriesStep(sides, seriesGenerator);
     }
     useReferenceEvaluation(false);
     return 0;

@@ -33,8 +33,9 @@ constexpr std::int32_t kDefaultWidth = 64;
 // The text of the workspace file -w loaded, for the session.
 std::string loadedWorkspace;
 
-// Loads the workspace file, then applies the angle, derivative and integration settings and the
-// declarations, in that order. A loaded workspace may hold the calculator's pack already.
+// Loads the workspace file, then applies the series threads, the angle, derivative and
+// integration settings and the declarations, in that order. A loaded workspace may hold the
+// calculator's pack already.
 bool applySetup(const Options& options, Definitions& definitions)
 {
     if (options.workspace) {
@@ -46,6 +47,10 @@ bool applySetup(const Options& options, Definitions& definitions)
     std::int32_t status = loadedPack ? QV_OK : qvDeclarePack(0, kPack);
     if (status != QV_OK) {
         reportStatus(status, kPack);
+        return false;
+    }
+    if ((status = qvSetSeriesThreads(options.threads)) != QV_OK) {
+        reportStatus(status, "--threads");
         return false;
     }
     if (options.radians && (status = qvSetAngleMode(0)) != QV_OK) {

@@ -38,6 +38,8 @@ const char kHelp[] =
     "                                trapezoid,TOLERANCE,STAGES, simpson,TOLERANCE,STAGES\n"
     "                                (the default is simpson,1e-5,20) or\n"
     "                                romberg,TOLERANCE,STAGES,EXTRA\n"
+    "      --threads N               threads a series may share its items over (0 to 256; the\n"
+    "                                default 0 uses every processor available)\n"
     "  -t, --target NAME             evaluate only up to the statement NAME\n"
     "  -i, --input FILE              read the statements from FILE ('-': standard input)\n"
     "  -w, --workspace FILE          load the workspace FILE (saved by :save) before the\n"
@@ -120,6 +122,7 @@ enum class OptionId {
     kInput,
     kOutput,
     kSamples,
+    kThreads,
     kInverse,
     kJson,
     kYlim,
@@ -146,6 +149,7 @@ constexpr OptionEntry kOptions[] = {
     {'i', "input", true, OptionId::kInput},
     {'o', "output", true, OptionId::kOutput},
     {'n', "samples", true, OptionId::kSamples},
+    {'\0', "threads", true, OptionId::kThreads},
     {'\0', "inverse", false, OptionId::kInverse},
     {'\0', "json", false, OptionId::kJson},
     {'\0', "ylim", true, OptionId::kYlim},
@@ -219,6 +223,13 @@ bool applyOption(OptionId id, std::string_view value, Options& options, std::str
                 return true;
             }
             error = "--samples needs a whole number from 2 to 100000";
+            return false;
+        case OptionId::kThreads:
+            if (parseInteger(value, options.threads) && options.threads >= 0 &&
+                options.threads <= 256) {
+                return true;
+            }
+            error = "--threads needs a whole number from 0 to 256";
             return false;
         case OptionId::kInverse:
             options.inverse = true;

@@ -46,6 +46,7 @@ struct Options {
     std::optional<std::string> target;              // -t NAME
     std::optional<std::string> output;              // plot -o FILE
     std::optional<std::int32_t> samples;            // plot -n
+    std::int32_t threads = 0;  // of a series; 0 for every processor available
     bool inverse = false;                           // gray --inverse
     bool json = false;                              // --json
     std::optional<std::pair<double, double>> ylim;  // plot --ylim LO,HI

@@ -104,7 +104,8 @@ enum {
     QV_FUNCTION_CYCLE = 781,
     /** An expression holds an empty pair of parentheses. */
     QV_EMPTY_PARENTHESES = 782,
-    /** A series needs a count of at least 0 and, unless it is empty, its three arrays. */
+    /** A series needs a count of at least 0 and, unless it is empty, its three arrays; its
+     * threads number 0 to 256. */
     QV_BAD_SERIES = 783,
     /** A warning of qvGetCheckWarning(): a statement name reads as several names in expressions
      *  (letters and underscores first, digits last: "x1y" reads as x1 times y). */
@@ -520,11 +521,39 @@ QV_API void qvStopEvaluation(void);
  * The three arrays must stay valid and untouched until the callback, or after a stop until the
  * library is idle again (qvGetNumPacks no longer returns -1; usually at once, since
  * qvStopEvaluation waits for the worker).
+ *
+ * With qvSetSeriesThreads() above 1 the items may be shared out over that many threads, the
+ * worker included; the results, the statuses and what the pack holds afterwards (the last item's
+ * values and variables, the last value's text) are those of the series in sequence, bit for bit.
+ * A series is shared only when no item can see what another left: every variable the statements
+ * up to @p target read, and the bodies of the user functions and constants they reach, is assigned
+ * earlier in the same evaluation or never assigned by it; nothing reaches rand; and every host
+ * function reached was declared with #QV_HOST_THREAD_SAFE. Otherwise, and for fewer than 1024
+ * items per thread, the series runs on the worker alone, exactly as with one thread. The first
+ * item always runs alone (it compiles what the others run); a series whose first items fail before
+ * the assignment that creates a variable runs alone until one gets past it (16 items at most). After a stop on several
+ * threads the items not reached need not be the last ones. The internal variables of user
+ * functions (qvSaveWorkspace() writes them) hold the last call's arguments as in sequence unless
+ * the last 65 items all fail; then they may hold those of an earlier call.
  */
 QV_API int32_t qvEvaluateSeries(EvaluationCallback callback, int32_t packHandle,
                                 const char* packName, const char* target, const char* variable,
                                 const double* values, int32_t count, double* results,
                                 int32_t* statuses);
+/**
+ * Sets how many threads a series may share its items over, the worker included (see
+ * qvEvaluateSeries()). 1 at start-up, so that a host that depends on one evaluation thread sees
+ * none other; 0 selects the number of processors the process may run on. A series reads the
+ * count when it is requested. Every further thread is started for the series and ended with it.
+ * @param count 0 to 256.
+ * @return 0; #QV_BUSY while an evaluation runs; #QV_BAD_SERIES (783) for a count outside 0..256.
+ */
+QV_API int32_t qvSetSeriesThreads(int32_t count);
+/**
+ * @return The number of threads a series may use, as qvSetSeriesThreads() set it (0 already
+ *         replaced by the processor count). Never looks at the busy state.
+ */
+QV_API int32_t qvGetSeriesThreads(void);
 /** @} */
 
 /**
@@ -747,6 +776,22 @@ typedef double (*QvHostFunction)(const double* arguments, int32_t count, void* u
  */
 QV_API int32_t qvDeclareHostFunction(const char* name, int32_t parameterCount,
                                      QvHostFunction function, void* userData);
+/**
+ * Flag of qvDeclareHostFunctionWithFlags(): the function may be called from several threads at
+ * once, so that a series that reaches it may share its items over several threads. Calls for
+ * different items may then run at the same time, each thread with its own arguments and status.
+ */
+#define QV_HOST_THREAD_SAFE 1
+/**
+ * Declares a host function as qvDeclareHostFunction() does, with flags. qvDeclareHostFunction()
+ * is this call with no flags.
+ * @param flags 0, or #QV_HOST_THREAD_SAFE.
+ * @return The codes of qvDeclareHostFunction(); #QV_BAD_HOST_FUNCTION (1322) also for a flag it
+ *         does not know.
+ */
+QV_API int32_t qvDeclareHostFunctionWithFlags(const char* name, int32_t parameterCount,
+                                              QvHostFunction function, void* userData,
+                                              int32_t flags);
 /**
  * Deletes a host function.
  * @param name The function's name.

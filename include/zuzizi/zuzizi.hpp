@@ -9,7 +9,8 @@
 //   Pack::evaluateAsync returns a std::future<int> of the status instead; Pack::series evaluates
 //   once per value of a variable and returns the values and statuses.
 // - zuzizi::HostFunction makes any callable of 0 to 3 doubles, captures included, a function of
-//   the expression language for as long as the object lives.
+//   the expression language for as long as the object lives, and after that only while a user
+//   function still calls it.
 //
 // The library has one workspace and one evaluation at a time per process, so these objects share
 // it: an evaluation requested while one runs (from another thread, or from inside a host

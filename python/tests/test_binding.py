@@ -534,6 +534,22 @@ class Sweep(unittest.TestCase):
             pack.add("x = 0; y = 3*x")
             self.assertEqual(pack.sweep("y", "x", numpy.linspace(0, 1, 3)), [0.0, 1.5, 3.0])
 
+    def test_threads_give_the_values_of_one_thread(self):
+        # 5000 values: enough for four threads to share them, when the series allows it.
+        values = [i / 1024 - 2.5 for i in range(5000)]  # each exact in 15 digits
+        with zuzizi.Pack("S") as pack:
+            pack.add("x = 0; a = 2; y = sin(x)*exp(-(x^2))*a")
+            one = pack.sweep("y", "x", values, threads=1)
+            for threads in (None, 4):
+                with self.subTest(threads=threads):
+                    self.assertEqual(pack.sweep("y", "x", values, threads=threads), one)
+                    self.assertEqual(pack.value("x"), values[-1])
+        with zuzizi.Pack("S") as pack:
+            pack.add("x = 0; y = x")
+            with self.assertRaises(zuzizi.ZuzError) as raised:
+                pack.sweep("y", "x", [1.0], threads=-1)
+            self.assertEqual(raised.exception.code, 783)
+
     def test_each_number_goes_through_the_statement_text(self):
         # "%.15G" writes 0.1 + 0.2 as 0.3, so the variable takes 0.3 itself.
         with zuzizi.Pack("S") as pack:

@@ -53,6 +53,9 @@ HOST_EXCEPTION = 65536
 from 65536 up belong to the host, and the library never uses them."""
 
 _lib = _native.lib
+# A series in this process may share its items over every processor it may run on (see
+# Pack.sweep's threads); a Dask or process-pool worker sets its own count.
+_lib.qvSetSeriesThreads(0)
 library_path: str = _native.path
 """The file of the shared library this module loaded."""
 
@@ -464,7 +467,7 @@ class Pack:
         return {name: self.value(name) for name in self._names}
 
     def sweep(self, target: str, variable: str, values: Iterable[SupportsFloat],
-              raise_errors: bool = False) -> "Series":
+              raise_errors: bool = False, threads: Optional[int] = None) -> "Series":
         """Sets statement `variable` to each number of `values` in turn (as set_number does, so
         the library writes the number into the statement's text and reads it back), evaluates
         through `target` and returns the values `target` received, in order, as a Series: a
@@ -472,9 +475,16 @@ class Pack:
         holds NaN and its status, and the series goes on; with `raise_errors`, ZuzError is raised
         instead with the status of the first item that failed. `values` is any iterable of
         numbers: a list, a range, a generator or a NumPy array. The whole series runs in one
-        request on the library's worker. Raises ZuzError with the status of a series that cannot
-        start (no such statement, a number that is not finite), TypeError or ValueError for an
+        request: on the library's worker and, when no value's evaluation can see what an earlier
+        one left (see qvEvaluateSeries), shared over `threads` threads (by default as many as
+        the processors this process may run on; 1 keeps it on the worker alone). The results are
+        those of the series in sequence either way. Python host functions are not declared
+        thread-safe, so a series that reaches one runs on the worker alone. Raises ZuzError with
+        the status of a series that cannot start (no such statement, a number that is not
+        finite, BAD_SERIES for `threads` outside 0 to 256), TypeError or ValueError for an
         element that is not a number; the statement keeps the last number set."""
+        _check(_lib.qvSetSeriesThreads(0 if threads is None else int(threads)),
+               "setting the series threads")
         numbers = [float(value) for value in values]
         count = len(numbers)
         arrays = ((ctypes.c_double * count)(*numbers), (ctypes.c_double * count)(),
@@ -508,9 +518,6 @@ class Series(List[float]):
     def __init__(self, values: Iterable[float] = (), statuses: Iterable[int] = ()) -> None:
         super().__init__(values)
         self.statuses: List[int] = list(statuses)
-
-    def __repr__(self) -> str:
-        return "Series(%s, statuses=%r)" % (list.__repr__(self), self.statuses)
 
 
 # The arrays of a series whose wait was interrupted while the worker still ran: the library may

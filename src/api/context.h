@@ -42,6 +42,7 @@ struct EvaluationRequest {
     std::array<char, 132> variableName{};
     bool variableNameTooLong = false;
     SeriesArrays series;
+    std::int32_t seriesThreads = 1;  // at most this many threads share the items of the series
 };
 
 // The outcome of the latest evaluation, written by its worker under the evaluation's claim and read
@@ -66,6 +67,7 @@ struct LibraryContext {
 
     std::atomic<EvaluationCallback> callback{nullptr};  // of the latest evaluation request
     EvaluationRequest request;
+    std::atomic<std::int32_t> seriesThreads{1};  // set by qvSetSeriesThreads while idle
     LastFailure lastFailure;  // of the latest evaluation or qvCheckExpression
     // The warning of the latest qvCheckExpression: kOk or kNameReadAsSeveral, with the name.
     ErrorCode checkWarning = ErrorCode::kOk;

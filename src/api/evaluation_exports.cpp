@@ -1,5 +1,9 @@
 // Exports of asynchronous evaluation: hand a request to an evaluation thread, stop a running
 // evaluation.
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <system_error>
 
 #include "api/context.h"
@@ -32,6 +36,20 @@ std::int32_t beginRequest(EvaluationCallback callback, Refusal&& refusal, Store&
         return toInt(status);
     }
     return toInt(ErrorCode::kOk);
+}
+
+constexpr std::int32_t kMaxSeriesThreads = 256;
+
+// The processors this process may run on, at least 1.
+std::int32_t processorCount() noexcept
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return std::clamp(CPU_COUNT(&allowed), 1, kMaxSeriesThreads);
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<std::int32_t>(std::min<long>(online, kMaxSeriesThreads)) : 1;
 }
 
 // A series needs its three arrays unless it is empty.
@@ -70,7 +88,22 @@ QV_API int32_t qvEvaluateSeries(EvaluationCallback callback, int32_t packHandle,
         [&](EvaluationRequest& request) {
             storeSeriesRequest(request, packHandle, hostString(packName), hostString(target),
                                hostString(variable), arrays);
+            request.seriesThreads = context().seriesThreads.load();
         });
+}
+
+QV_API int32_t qvSetSeriesThreads(int32_t count)
+{
+    return runGuarded([count](Workspace&) {
+        if (count < 0 || count > kMaxSeriesThreads) return ErrorCode::kBadSeries;
+        context().seriesThreads.store(count == 0 ? processorCount() : count);
+        return ErrorCode::kOk;
+    });
+}
+
+QV_API int32_t qvGetSeriesThreads(void)
+{
+    return context().seriesThreads.load();
 }
 
 // Only the first stop after a request acts; it reports 3 itself once the request has ended or the

@@ -8,13 +8,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <new>
 #include <system_error>
 #include <vector>
 
 #include "api/futex.h"
 #include "evaluation/driver.h"
+#include "evaluation/parallel_series.h"
 #include "workspace/pack.h"
 #include "workspace/packs.h"
 #include "workspace/statements.h"
@@ -363,20 +363,6 @@ Expression* startSeries(Workspace& workspace, const EvaluationRequest& request, 
     return target;
 }
 
-// One item: the variable set to `value`, then the evaluation up to the target.
-ErrorCode evaluateItem(Workspace& workspace, const EvaluationRequest& request, double value)
-{
-    const std::string_view packName(request.packName.data());
-    ErrorCode status = ErrorCode::kOk;
-    if (!setStatementNumber(workspace, request.packHandle, packName,
-                            std::string_view(request.variableName.data()), value, status) ||
-        !evaluateToStatement(workspace, request.packHandle, packName,
-                             std::string_view(request.statementName.data()), status)) {
-        return status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory;
-    }
-    return ErrorCode::kOk;
-}
-
 }  // namespace
 
 void storeRequest(EvaluationRequest& request, std::int32_t packHandle, std::string_view packName,
@@ -426,21 +412,19 @@ ErrorCode evaluateRequest(Workspace& workspace, const EvaluationRequest& request
 ErrorCode evaluateSeries(Workspace& workspace, const EvaluationRequest& request) noexcept
 {
     ErrorCode status = ErrorCode::kOk;
-    const Expression* target = startSeries(workspace, request, status);
+    Expression* target = startSeries(workspace, request, status);
     if (target == nullptr) return status;
-    const SeriesArrays& series = request.series;
-    constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
-    std::fill_n(series.results, series.count, kNoValue);
-    std::fill_n(series.statuses, series.count, toInt(ErrorCode::kStopped));
-    for (std::int32_t i = 0; i < series.count; ++i) {
-        // Plain arithmetic never looks at the stop flag, so the series looks between its items.
-        if (stopRequested()) return ErrorCode::kStopped;
-        status = evaluateItem(workspace, request, series.values[i]);
-        series.results[i] = status == ErrorCode::kOk ? target->value : kNoValue;
-        series.statuses[i] = toInt(status);
-        if (status == ErrorCode::kStopped && stopRequested()) return status;
-    }
-    return ErrorCode::kOk;
+    SeriesRequest series;
+    series.packHandle = request.packHandle;
+    series.packName = std::string_view(request.packName.data());
+    series.pack = findPack(workspace.packs, request.packHandle, series.packName);
+    series.target = target;
+    series.variable = findExpression(*series.pack, std::string_view(request.variableName.data()));
+    series.items = {request.series.values, request.series.count, request.series.results,
+                    request.series.statuses};
+    series.threads = request.seriesThreads;
+    series.stackSize = kWorkerStackSize;
+    return evaluateCheckedSeries(workspace, series);
 }
 
 bool startWorker(LibraryContext& ctx, ErrorCode& status) noexcept

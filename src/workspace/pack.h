@@ -39,6 +39,7 @@ struct HostBinding {
     HostFunctionPointer function = nullptr;
     void* userData = nullptr;  // the host's, passed back unchanged
     std::int32_t parameterCount = 0;
+    bool threadSafe = false;  // the host allows calls from several threads at once
 };
 
 // The statements of a pack in order, with a hashed index of their names. Names are unique within

@@ -396,7 +396,10 @@ TEST_F(TwoWorkspaces, AStopEndsTheEvaluationWhenAHostFunctionReturns)
 TEST_F(TwoWorkspaces, AStatementNameReadAsSeveralNamesEvaluatesAsTheParseDoes)
 {
     add("x1=2;x1y=3;r=x1+y");
+    // The first evaluation of a pack may be a parse; the second runs the program.
     EXPECT_EQ(evaluate("r"), 0);
+    EXPECT_EQ(evaluate("r"), 0);
+    EXPECT_NE(programFor("r"), nullptr);
     EXPECT_EQ(lastPlace.offset, -1);
     const Expression* r = findExpression(compiledPack(), "r");
     ASSERT_NE(r, nullptr);
