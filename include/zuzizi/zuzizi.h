@@ -785,6 +785,10 @@ QV_API int32_t qvDeclareHostFunction(const char* name, int32_t parameterCount,
 /**
  * Declares a host function as qvDeclareHostFunction() does, with flags. qvDeclareHostFunction()
  * is this call with no flags.
+ * @param name The function's name, taken as it is (blanks included).
+ * @param parameterCount 0 to 3.
+ * @param function The host's function.
+ * @param userData Passed back to every call of @p function.
  * @param flags 0, or #QV_HOST_THREAD_SAFE.
  * @return The codes of qvDeclareHostFunction(); #QV_BAD_HOST_FUNCTION (1322) also for a flag it
  *         does not know.
