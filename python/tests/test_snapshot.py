@@ -144,6 +144,17 @@ class Series(unittest.TestCase):
         self.assertEqual(bits([pack.evaluate("r")["r"]]), bits([results[1]]))
 
 
+    def test_threads_change_no_bit(self):
+        zuzizi.set_degrees(False)
+        zuzizi.Pack("P").add("x=0; r=sin(x)*exp(-(x^2))/(x-0.5)")
+        values = sweep_values(20000)
+        one = zuzizi.series("P", "r", "x", values, threads=1)
+        many = zuzizi.series("P", "r", "x", values)
+        self.assertEqual(bits(many[0]), bits(one[0]))
+        self.assertEqual(many[1], one[1])
+        self.assertIn(1027, one[1])
+
+
 def sweep_values(count):
     """count values over [0, 1), with x = 0.5 (division by zero) and some above 0.9 (a host
     exception) among them."""

@@ -16,7 +16,6 @@ client, NumPy (python3-numpy) only for array results; `import zuzizi` needs neit
 """
 import array
 import concurrent.futures
-import ctypes
 import hashlib
 import importlib.util
 import multiprocessing
@@ -67,15 +66,8 @@ def _prepare(snapshot: Snapshot, host_functions: HostFunctions) -> None:
 
 
 def _set_series_threads(threads: int) -> None:
-    """The threads one series of this process may use, where the library can share a series out
-    (qvSetSeriesThreads); a library without it runs every series on one thread."""
-    try:
-        set_threads = _zuzizi._lib.qvSetSeriesThreads
-    except AttributeError:
-        return
-    set_threads.restype = ctypes.c_int32
-    set_threads.argtypes = [ctypes.c_int32]
-    _zuzizi._check(set_threads(threads), "setting the series threads")
+    """The threads one series of this worker process may use (qvSetSeriesThreads)."""
+    _zuzizi._check(_zuzizi._lib.qvSetSeriesThreads(threads), "setting the series threads")
 
 
 _IN_PROCESS = ("zuzizi.dask.sweep needs worker processes: a worker in the calling process would "
@@ -213,8 +205,9 @@ def sweep(snapshot: Union[Snapshot, bytes, str], pack: Union[str, int, "_zuzizi.
     None. Its workers must be processes. `host_functions` gives a module-level Python function
     for each host function the snapshot uses ({name: function}); a missing one raises ValueError
     before any chunk runs. `chunks` is the number of chunks (four per worker by default).
-    `threads` is the number of threads one worker's series may share its items over, where the
-    library can (1 by default: a cluster runs one worker process per core)."""
+    `threads` is the number of threads one worker's series may share its items over when they
+    are independent (1 by default: a cluster runs one worker process per core; 0 for every
+    processor of the worker)."""
     if not isinstance(snapshot, Snapshot):
         snapshot = Snapshot(snapshot)
     if isinstance(pack, _zuzizi.Pack):  # the workers need only its identity

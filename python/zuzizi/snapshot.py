@@ -187,12 +187,16 @@ def _series_arrays(pack: Union[str, int, "_zuzizi.Pack"], target: str, variable:
 
 
 def series(pack: Union[str, int, "_zuzizi.Pack"], target: str, variable: str,
-           values: Iterable[SupportsFloat]) -> Tuple[List[float], List[int]]:
+           values: Iterable[SupportsFloat],
+           threads: Optional[int] = None) -> Tuple[List[float], List[int]]:
     """The series of the library in this process: sets statement `variable` of `pack` (a name, a
     handle or a Pack) to each number of `values` in turn, evaluates through `target`, and returns
     (results, statuses), one of each per value: a failing item gives NaN and its status, as in
     Pack.sweep, whose Series this is as two lists; the values pass to the library as one block,
-    so that a NumPy array of 10^7 values costs one copy. ZuzError only when the series cannot
-    start."""
+    so that a NumPy array of 10^7 values costs one copy. `threads` is as Pack.sweep's: by
+    default as many as the processors this process may run on, when the items are independent.
+    ZuzError only when the series cannot start."""
+    _zuzizi._check(_lib.qvSetSeriesThreads(0 if threads is None else int(threads)),
+                   "setting the series threads")
     results, statuses = _series_arrays(pack, target, variable, _numbers(values))
     return results.tolist(), statuses.tolist()

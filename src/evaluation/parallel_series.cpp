@@ -40,8 +40,8 @@ ErrorCode evaluateByText(Workspace& workspace, const SeriesRequest& request,
     ErrorCode status = ErrorCode::kOk;
     const std::string_view text = formatNumber(request.items.values[index], buffer);
     if (!setExpressionText(*request.variable, text, status) ||
-        !evaluateToStatement(workspace, request.packHandle, request.packName,
-                             request.target->name, status)) {
+        !evaluateToStatement(workspace, request.packHandle, request.packName, request.target->name,
+                             status)) {
         return status != ErrorCode::kOk ? status : ErrorCode::kOutOfMemory;
     }
     return ErrorCode::kOk;
@@ -185,7 +185,8 @@ public:
                 if (index >= chunks.size()) return;
                 Chunk& chunk = chunks[index];
                 markUnassigned(locations);
-                chunk.stopped = !runner.runItems(request_.items, chunk.begin, chunk.end, chunk.next);
+                chunk.stopped =
+                    !runner.runItems(request_.items, chunk.begin, chunk.end, chunk.next);
                 record(index, locations);
                 if (chunk.stopped) return;
             }
@@ -363,13 +364,10 @@ ErrorCode evaluateCheckedSeries(Workspace& workspace, const SeriesRequest& reque
     // The first item as a single request: it compiles what needs compiling, and a cycle among the
     // user functions is reported for every item, as a single request reports it.
     if (!runByText(workspace, request, 0, 1)) return ErrorCode::kStopped;
-    if (referenceEvaluationSelected() ||
-        items.statuses[0] == toInt(ErrorCode::kFunctionCycle)) {
-        return runByText(workspace, request, 1, items.count) ? ErrorCode::kOk
-                                                              : ErrorCode::kStopped;
+    if (referenceEvaluationSelected() || items.statuses[0] == toInt(ErrorCode::kFunctionCycle)) {
+        return runByText(workspace, request, 1, items.count) ? ErrorCode::kOk : ErrorCode::kStopped;
     }
-    SeriesRunner runner(*request.pack, workspace.functionPacks, *request.target,
-                        *request.variable);
+    SeriesRunner runner(*request.pack, workspace.functionPacks, *request.target, *request.variable);
     std::int32_t lastBegun = 0;
     const bool finished = runRest(workspace, request, runner, 1, lastBegun);
     ErrorCode status = ErrorCode::kOk;

@@ -30,8 +30,8 @@ struct SeriesRequest {
     Expression* target = nullptr;
     Expression* variable = nullptr;
     SeriesItems items;
-    std::int32_t threads = 1;     // at most this many threads, the calling one included
-    std::size_t stackSize = 0;    // of each further thread: the calling thread's own
+    std::int32_t threads = 1;   // at most this many threads, the calling one included
+    std::size_t stackSize = 0;  // of each further thread: the calling thread's own
     // Fewer items than this per thread and a thread costs more than it saves: the series stays on
     // fewer threads, down to the calling one alone. Tests lower it to share short series.
     std::int32_t itemsPerThread = kItemsPerThread;

@@ -45,8 +45,8 @@ ErrorCode SeriesRunner::runItem(const SeriesItems& items, std::int32_t index) no
     try {
         if (current() || prepare(status)) {
             if (slot_ != nullptr) fillSlot(*slot_, items.values[index]);
-            evaluated = runProgram(*program_, pack_, functionPacks_, evaluationCalls(), nullptr,
-                                   status);
+            evaluated =
+                runProgram(*program_, pack_, functionPacks_, evaluationCalls(), nullptr, status);
         }
     } catch (const std::bad_alloc&) {
         status = ErrorCode::kOutOfMemory;

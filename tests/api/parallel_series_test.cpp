@@ -23,7 +23,10 @@
 
 namespace {
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The threads a host function was called from. With `meet` set, a call after the first
 // kMeetAfter ones (the first items run alone) waits, 10 s at most, until a second thread has
@@ -119,13 +122,11 @@ protected:
         ASSERT_EQ(qvDeleteAllPacks(), 0);
         ASSERT_EQ(qvDeleteAllFunctions(), 0);
         ASSERT_EQ(qvDeleteAllConstants(), 0);
-        ASSERT_EQ(qvDeclareHostFunctionWithFlags("hp", 1, probeCall, &safeProbe,
-                                                 QV_HOST_THREAD_SAFE),
-                  0);
+        ASSERT_EQ(
+            qvDeclareHostFunctionWithFlags("hp", 1, probeCall, &safeProbe, QV_HOST_THREAD_SAFE), 0);
         ASSERT_EQ(qvDeclareHostFunction("hq", 1, probeCall, &unsafeProbe), 0);
-        ASSERT_EQ(qvDeclareHostFunctionWithFlags("hs", 1, halfPlusOne, nullptr,
-                                                 QV_HOST_THREAD_SAFE),
-                  0);
+        ASSERT_EQ(
+            qvDeclareHostFunctionWithFlags("hs", 1, halfPlusOne, nullptr, QV_HOST_THREAD_SAFE), 0);
         ASSERT_EQ(qvDeclareHostFunction("hu", 1, minusOne, nullptr), 0);
         reports.clear();
     }
@@ -199,8 +200,8 @@ private:
         if (kind < 3) return kLiterals[pick(6)];
         if (kind == 3) return "c";
         if (kind >= 4 && kind <= 5 && position_ + 1 < static_cast<int>(names_.size())) {
-            return names_[static_cast<std::size_t>(position_ + 1 + pick(
-                static_cast<int>(names_.size()) - position_ - 1))];
+            return names_[static_cast<std::size_t>(
+                position_ + 1 + pick(static_cast<int>(names_.size()) - position_ - 1))];
         }
         if (position_ == 0) return "x";
         return names_[static_cast<std::size_t>(pick(position_))];
@@ -210,8 +211,8 @@ private:
     {
         if (depth == 0 || pick(4) == 0) return leaf();
         static const char* const kOperators[] = {"+", "-", "*", "/", "^"};
-        static const char* const kFunctions[] = {"sin", "cos", "exp", "sqrt", "ln", "gamma",
-                                                 "f", "hs", "hu"};
+        static const char* const kFunctions[] = {"sin",   "cos", "exp", "sqrt", "ln",
+                                                 "gamma", "f",   "hs",  "hu"};
         // Built by appending: the order of the random choices is that of the text.
         std::string text;
         const int kind = pick(12);
@@ -268,8 +269,8 @@ std::string savedWorkspace()
 }
 
 Outcome runRandomPack(const std::vector<std::string>& texts, const std::vector<std::string>& names,
-                      bool initialise, const std::string& target,
-                      const std::vector<double>& values, int32_t threads)
+                      bool initialise, const std::string& target, const std::vector<double>& values,
+                      int32_t threads)
 {
     Outcome outcome{Series(values), -1, {}, {}, {}, -1};
     // Declared afresh: their packs keep the arguments of their last call, which the saved
@@ -321,8 +322,8 @@ TEST_F(ParallelSeries, RandomPacksMatchTheSequentialSeries)
         const std::vector<std::string> texts = maker.statements(2 + maker.pick(5), sweptAt);
         std::vector<std::string> names;
         for (const std::string& text : texts) names.push_back(text.substr(0, text.find('=')));
-        const std::string target = names[static_cast<std::size_t>(maker.pick(
-            static_cast<int>(names.size())))];
+        const std::string target =
+            names[static_cast<std::size_t>(maker.pick(static_cast<int>(names.size())))];
         const bool initialise = maker.pick(2) == 0;
         const std::vector<double> values = maker.values(kItems);
         std::string all;
@@ -359,8 +360,8 @@ const ShareCase kShareCases[] = {
     {"reads a statement beyond the target", "x=0;y=hp(x)*k;k=3", "y", "k", 4, 8192, true},
     {"reads what the previous item left", "x=0;y=hp(x)+n;n=y", "n", "n", 4, 8192, false},
     {"draws rand", "x=0;y=hp(x)+0*rand(0,1)", "y", nullptr, 4, 8192, false},
-    {"reaches a host function not declared thread-safe", "x=0;y=hp(x)+hq(x)", "y", nullptr, 4,
-     8192, false},
+    {"reaches a host function not declared thread-safe", "x=0;y=hp(x)+hq(x)", "y", nullptr, 4, 8192,
+     false},
     {"calls a user function that calls a thread-safe one", "x=0;y=f(x)", "y", nullptr, 4, 8192,
      true},
     {"calls a user function that reaches an unsafe one", "x=0;y=hp(x)+g(x)", "y", nullptr, 4, 8192,

@@ -62,11 +62,11 @@ TEST(SeriesAnalysis, PlansFromThePrograms)
     ASSERT_NE(declareHostFunction(workspace.packs, workspace.functionPacks, "plain",
                                   HostBinding{twice, nullptr, 1}, status),
               nullptr);
-    for (const char* declaration : {"usesSafe(u)=safe(u)+u", "usesPlain(u)=plain(u)*2",
-                                    "usesRand(u)=u+rand(0,1)"}) {
-        ASSERT_NE(declareUserFunction(workspace.functionPacks, declaration, PackKind::kFunction,
-                                      status),
-                  nullptr)
+    for (const char* declaration :
+         {"usesSafe(u)=safe(u)+u", "usesPlain(u)=plain(u)*2", "usesRand(u)=u+rand(0,1)"}) {
+        ASSERT_NE(
+            declareUserFunction(workspace.functionPacks, declaration, PackKind::kFunction, status),
+            nullptr)
             << declaration;
     }
     ASSERT_NE(declareUserFunction(workspace.functionPacks, "c()=usesSafe(2)", PackKind::kConstant,
@@ -75,9 +75,9 @@ TEST(SeriesAnalysis, PlansFromThePrograms)
     for (const AnalysisCase& c : kCases) {
         SCOPED_TRACE(c.text);
         if (Pack* old = findPack(workspace.packs, 1, "")) deletePack(workspace.packs, *old);
-        ASSERT_NE(createPack(workspace.packs, workspace.functionPacks, 1, "", PackKind::kHost,
-                             status),
-                  nullptr);
+        ASSERT_NE(
+            createPack(workspace.packs, workspace.functionPacks, 1, "", PackKind::kHost, status),
+            nullptr);
         ASSERT_TRUE(addStatements(workspace, 1, "", c.text, status));
         Pack& pack = *findPack(workspace.packs, 1, "");
         if (c.evaluateFirst) {

@@ -46,8 +46,10 @@ def main(source_dir, work_dir):
     shutil.copytree(os.path.join(source_dir, "python"), project,
                     ignore=shutil.ignore_patterns("build", "*.egg-info", "__pycache__"))
     before = listing(project)
+    # The fresh environments have only the wheel: NumPy, which the binding's own test run requires,
+    # is not there to require.
     environment = {key: value for key, value in os.environ.items()
-                   if key not in ("PYTHONPATH", "ZUZIZI_LIBRARY")}
+                   if key not in ("PYTHONPATH", "ZUZIZI_LIBRARY", "ZUZIZI_REQUIRE_NUMPY")}
     environment["PIP_NO_INDEX"] = "1"
     build_environment = dict(environment, ZUZIZI_SOURCE_DIR=source_dir,
                              ZUZIZI_CMAKE_BUILD_DIR=os.path.join(work_dir, "cmake"))
