@@ -11,6 +11,7 @@
 
 #include "base/error_code.h"
 #include "base/runtime.h"
+#include "evaluation/series.h"
 #include "language/failure_report.h"
 #include "workspace/symbol_table.h"
 #include "zuzizi/zuzizi.h"
@@ -19,14 +20,6 @@ namespace zuzizi {
 
 struct Workspace;
 struct EvaluationThread;  // one evaluation thread (api/worker.h)
-
-// The host's arrays of a series: `count` values in, one result and one status out per value.
-struct SeriesArrays {
-    const double* values = nullptr;
-    std::int32_t count = 0;
-    double* results = nullptr;
-    std::int32_t* statuses = nullptr;
-};
 
 // The latest evaluation request, copied from the host's arguments before it is handed to an
 // evaluation thread and read by that thread only. A name longer than any pack or statement name is
@@ -41,7 +34,7 @@ struct EvaluationRequest {
     bool isSeries = false;
     std::array<char, 132> variableName{};
     bool variableNameTooLong = false;
-    SeriesArrays series;
+    SeriesItems series;
     std::int32_t seriesThreads = 1;  // at most this many threads share the items of the series
 };
 

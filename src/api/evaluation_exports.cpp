@@ -53,7 +53,7 @@ std::int32_t processorCount() noexcept
 }
 
 // A series needs its three arrays unless it is empty.
-bool seriesArraysValid(const SeriesArrays& arrays) noexcept
+bool seriesArraysValid(const SeriesItems& arrays) noexcept
 {
     if (arrays.count < 0) return false;
     return arrays.count == 0 ||
@@ -80,7 +80,7 @@ QV_API int32_t qvEvaluateSeries(EvaluationCallback callback, int32_t packHandle,
                                 const double* values, int32_t count, double* results,
                                 int32_t* statuses)
 {
-    const SeriesArrays arrays{values, count, results, statuses};
+    const SeriesItems arrays{values, count, results, statuses};
     // Checked once the claim is held, so that a running evaluation is still reported as such.
     return beginRequest(
         callback,

@@ -353,7 +353,7 @@ Expression* startSeries(Workspace& workspace, const EvaluationRequest& request, 
         findExpression(*pack, std::string_view(request.variableName.data())) == nullptr) {
         return nullptr;
     }
-    const SeriesArrays& series = request.series;
+    const SeriesItems& series = request.series;
     for (std::int32_t i = 0; i < series.count; ++i) {
         status = valueRefusal(series.values[i]);
         if (status != ErrorCode::kOk) return nullptr;
@@ -374,7 +374,7 @@ void storeRequest(EvaluationRequest& request, std::int32_t packHandle, std::stri
 
 void storeSeriesRequest(EvaluationRequest& request, std::int32_t packHandle,
                         std::string_view packName, std::string_view target,
-                        std::string_view variable, const SeriesArrays& arrays) noexcept
+                        std::string_view variable, const SeriesItems& arrays) noexcept
 {
     storeRequest(request, packHandle, packName, target);
     storeName(request.variableName, request.variableNameTooLong, variable);

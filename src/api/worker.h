@@ -54,7 +54,7 @@ void storeRequest(EvaluationRequest& request, std::int32_t packHandle, std::stri
 // are the host's and are used by the evaluation thread until its callback.
 void storeSeriesRequest(EvaluationRequest& request, std::int32_t packHandle,
                         std::string_view packName, std::string_view target,
-                        std::string_view variable, const SeriesArrays& arrays) noexcept;
+                        std::string_view variable, const SeriesItems& arrays) noexcept;
 
 // The evaluation of `request`: kPackNotFound, kStatementNotFound (names too long included, in that
 // order), or whatever evaluateToStatement gives; a series as evaluateSeries.
