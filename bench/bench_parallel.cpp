@@ -5,8 +5,12 @@
 //   scaling     N threads at least 0.8 x N times as fast as one: (0.8 N t_N) / t_1 <= 1
 //   vs muparser each thread count ahead of muparser's bulk mode on as many threads: t_N / mu_N <= 1
 // Pin the program to free cores (taskset -c 0-7 bench_parallel) so that N threads find N cores.
+// On a machine that other work keeps busy the wall times say little about scaling; the processor
+// time of all threads per item (getrusage) does: N threads meet 0.8 x N on N free cores exactly
+// when they spend at most 1.25 times the one thread's processor time, the "work ratio".
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -96,6 +100,7 @@ Data& data()
 
 struct Figures {
     double oursNs = 0.0;      // per item
+    double oursCpuNs = 0.0;   // per item, the processor time of every thread of the process
     double muparserNs = 0.0;  // per item
     double largestDifference = 0.0;
 };
@@ -111,6 +116,16 @@ void setUpPack()
     check("qvAddExpression", qvAddExpression(0, "sweep", "x=0;r=sin(x)*exp(-(x^2))"));
 }
 
+double processCpuNs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ns = [](const timeval& t) { return t.tv_sec * 1e9 + t.tv_usec * 1e3; };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
+double lastCpuNs = 0.0;  // of the latest runOurs, per item
+
 double runOurs(int threads)
 {
     Data& d = data();
@@ -119,13 +134,16 @@ double runOurs(int threads)
         std::lock_guard lock(completion.mutex);
         completion.finished = false;
     }
+    const double cpuStart = processCpuNs();
     const Clock::time_point start = Clock::now();
     check("qvEvaluateSeries", qvEvaluateSeries(onEvaluated, 0, "sweep", "r", "x", d.values.data(),
                                                kItems, d.results.data(), d.statuses.data()));
     std::unique_lock lock(completion.mutex);
     completion.done.wait(lock, [] { return completion.finished; });
     check("series callback", completion.status);
-    return elapsedNs(start) / kItems;
+    const double wall = elapsedNs(start) / kItems;
+    lastCpuNs = (processCpuNs() - cpuStart) / kItems;
+    return wall;
 }
 
 #if ZUZIZI_HAVE_MUPARSER
@@ -148,15 +166,18 @@ void BM_ParallelSeries(benchmark::State& state)
     setUpPack();
     Figures& f = figures[threads];
     double ours = 0.0;
+    double cpu = 0.0;
     double mu = 0.0;
     for (auto _ : state) {
         ours += runOurs(threads);
+        cpu += lastCpuNs;
 #if ZUZIZI_HAVE_MUPARSER
         mu += runMuparser(threads);
 #endif
     }
     const auto rounds = static_cast<double>(state.iterations());
     f.oursNs = ours / rounds;
+    f.oursCpuNs = cpu / rounds;
     f.muparserNs = mu / rounds;
     Data& d = data();
     for (std::int32_t i = 0; i < kItems; ++i) {
@@ -186,15 +207,18 @@ void printSummary()
     check("qvSetSeriesThreads", qvSetSeriesThreads(0));
     std::printf("\nitems %d, processors this process may run on %d\n", kItems,
                 qvGetSeriesThreads());
-    std::printf("%7s %12s %9s %16s %10s %14s %10s %12s\n", "threads", "ns/item", "speedup",
-                "scaling ratio", "muparser", "ns/item", "ratio", "rel. diff");
+    std::printf("%7s %10s %8s %9s %12s %11s %12s %9s %10s\n", "threads", "ns/item", "speedup",
+                "scaling", "cpu ns/item", "work ratio", "muparser ns", "vs mu", "rel. diff");
     for (const auto& [threads, f] : figures) {
         const double speedup = one->second.oursNs / f.oursNs;
         const double scaling = 0.8 * threads / speedup;  // <= 1 meets >= 0.8 N
+        // <= 1 meets 0.8 N on N free cores: at most 1.25 times the processor time of one thread.
+        const double work = f.oursCpuNs / (1.25 * one->second.oursCpuNs);
         const double versus = f.muparserNs > 0.0 ? f.oursNs / f.muparserNs : 0.0;
-        std::printf("%7d %12.2f %9.2f %16.3f %10s %14.2f %10.3f %12.3g\n", threads, f.oursNs,
-                    speedup, scaling, "", f.muparserNs, versus, f.largestDifference);
+        std::printf("%7d %10.2f %8.2f %9.3f %12.2f %11.3f %12.2f %9.3f %10.3g\n", threads, f.oursNs,
+                    speedup, scaling, f.oursCpuNs, work, f.muparserNs, versus, f.largestDifference);
     }
+    std::printf("scaling, work ratio and vs mu are goal ratios: at most 1 meets the goal\n");
 #if ZUZIZI_HAVE_MUPARSER
     // muparser's bulk mode forks an OpenMP team: the threads it leaves behind show that it did.
     omp_set_num_threads(8);

@@ -3,7 +3,10 @@
 //   cpu/<gap>   the worker thread's CPU time per request of a one-statement pack, the host
 //               requesting again <gap> microseconds after each callback (0, 100, 1 000, 16 000):
 //               at most the request's own work plus 20 us. The own work is the worker's CPU per
-//               item of a series over the same statement, which has no wait between items.
+//               item of a series over the same statement, which has no wait between items. Beside
+//               it, host_cold_step_us is the host thread's own CPU for a qvSetExpressionCte and a
+//               qvGetValue made after the same gap: what any thread that waited pays to come
+//               back to cold caches, which the worker pays too after a long gap.
 //   latency/<w> requests back to back, the host waiting for each callback on a condition variable
 //               (w=0) or watching a flag (w=1, the next request then follows the callback at
 //               once): the median from the request to the callback's first instruction, and to
@@ -168,6 +171,17 @@ void BM_WorkerCpu(benchmark::State& state)
         }
         last = now;
     }
+    double coldStep = 0;
+    constexpr int kColdSteps = 50;
+    for (int i = 0; i < kColdSteps; ++i) {
+        waitGap(gap);
+        const double before = threadCpuNs();
+        double value = 0;
+        check("qvSetExpressionCte", qvSetExpressionCte(1, "worker", "x", 1));
+        check("qvGetValue", qvGetValue(1, "worker", "x", &value));
+        coldStep += threadCpuNs() - before;
+    }
+    state.counters["host_cold_step_us"] = coldStep / kColdSteps / 1e3;
     const double perRequest = counted > 0 ? cpu / static_cast<double>(counted) / 1e3 : -1;
     state.counters["cpu_us"] = perRequest;
     state.counters["work_us"] = work;

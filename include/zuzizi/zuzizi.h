@@ -671,7 +671,8 @@ QV_API int32_t qvDeleteFunction(const char* name);
  */
 QV_API int32_t qvDeleteAllFunctions(void);
 /**
- * @return The number of user functions; also while an evaluation runs.
+ * @return The number of user functions; also while an evaluation runs. -1 while a
+ *         state-changing function runs on another thread.
  */
 QV_API int32_t qvGetNumFunctions(void);
 /**
@@ -682,7 +683,8 @@ QV_API int32_t qvGetNumFunctions(void);
  *             cut to #QV_SLOT_SIZE - 1 characters. Not written when null.
  * @param[out] bodies bodies[i] receives the body of function i with its terminator. Not written
  *             when null, nor bodies[i] when null.
- * @return 0.
+ * @return 0, also while an evaluation runs; #QV_BUSY while a state-changing function runs on
+ *         another thread.
  */
 QV_API int32_t qvGetUserFunctions(char* heads, char** bodies);
 /**
@@ -690,7 +692,8 @@ QV_API int32_t qvGetUserFunctions(char* heads, char** bodies);
  * qvGetUserFunctions(), it does not wait for a running evaluation.
  * @param name The function's or constant's name.
  * @param[out] size Receives the size in bytes, terminator included; not written when null.
- * @return 0; #QV_PACK_NOT_FOUND (257) when there is no such function or constant.
+ * @return 0; #QV_PACK_NOT_FOUND (257) when there is no such function or constant; #QV_BUSY
+ *         while a state-changing function runs on another thread.
  */
 QV_API int32_t qvGetUserFunctionBodySize(const char* name, int32_t* size);
 /**
@@ -801,6 +804,10 @@ QV_API int32_t qvDeclareHostFunction(const char* name, int32_t parameterCount,
 /**
  * Declares a host function as qvDeclareHostFunction() does, with flags. qvDeclareHostFunction()
  * is this call with no flags.
+ * @param name The function's name, taken as it is (blanks included).
+ * @param parameterCount 0 to 3.
+ * @param function The host's function.
+ * @param userData Passed back to every call of @p function.
  * @param flags 0, or #QV_HOST_THREAD_SAFE.
  * @return The codes of qvDeclareHostFunction(); #QV_BAD_HOST_FUNCTION (1322) also for a flag it
  *         does not know.

@@ -19,13 +19,6 @@ std::uint32_t* address(const std::atomic<std::uint32_t>& word) noexcept
     return reinterpret_cast<std::uint32_t*>(const_cast<std::atomic<std::uint32_t>*>(&word));
 }
 
-void wait(const std::atomic<std::uint32_t>& word, std::uint32_t expected,
-          const timespec* timeout) noexcept
-{
-    // FUTEX_WAIT takes a relative time-out; an error (EAGAIN, EINTR, ETIMEDOUT) is a return too.
-    (void)syscall(SYS_futex, address(word), FUTEX_WAIT_PRIVATE, expected, timeout, nullptr, 0);
-}
-
 }  // namespace
 
 void waitOnWord(const std::atomic<std::uint32_t>& word, std::uint32_t expected,
@@ -37,12 +30,8 @@ void waitOnWord(const std::atomic<std::uint32_t>& word, std::uint32_t expected,
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds);
     const timespec timeout{static_cast<std::time_t>(seconds.count()),
                            static_cast<long>(nanoseconds.count())};
-    wait(word, expected, &timeout);
-}
-
-void waitOnWord(const std::atomic<std::uint32_t>& word, std::uint32_t expected) noexcept
-{
-    wait(word, expected, nullptr);
+    // FUTEX_WAIT takes a relative time-out; an error (EAGAIN, EINTR, ETIMEDOUT) is a return too.
+    (void)syscall(SYS_futex, address(word), FUTEX_WAIT_PRIVATE, expected, &timeout, nullptr, 0);
 }
 
 void wakeOneOnWord(const std::atomic<std::uint32_t>& word) noexcept

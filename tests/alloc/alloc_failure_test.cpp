@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "alloc/countdown_allocator.h"
 #include "api/context.h"
@@ -747,6 +749,58 @@ TEST(AllocationFailure, EveryAllocationOfASeriesFailsOnlyItsItem)
         return true;
     });
     report("series", counted.allocations, points);
+    resetLibrary();
+}
+
+// A series shared over two threads: a failing allocation fails at most its own item (NaN and 1);
+// one that keeps a thread from copying the packs only leaves its chunks to the other threads.
+// Every other item and the next series give the reference values (the sanitizer builds look for
+// leaks).
+TEST(AllocationFailure, EveryAllocationOfASharedSeriesFailsAtMostItsItem)
+{
+    std::vector<double> values;
+    for (int i = 0; i < 2100; ++i) values.push_back(0.25 * i - 7.0);
+    const auto count = static_cast<std::int32_t>(values.size());
+    std::vector<double> results(values.size());
+    std::vector<std::int32_t> statuses(values.size());
+    auto run = [&] {
+        callbacks.store(0);
+        callbackStatus.store(-1);
+        std::fill(statuses.begin(), statuses.end(), -7);
+        const std::int32_t started =
+            qvEvaluateSeries(recordCallback, 0, kEmptyPack, "series_result_long",
+                             "series_variable_long", values.data(), count, results.data(),
+                             statuses.data());
+        if (started == 0) waitForLatestRequest(context(), kWorkerWait);
+        return started;
+    };
+    setupSeries();
+    ASSERT_EQ(qvSetSeriesThreads(2), 0);
+    ASSERT_EQ(run(), 0);
+    const std::vector<double> reference = results;
+    const std::vector<std::int32_t> referenceStatuses = statuses;
+    const std::int64_t points = injectAtEveryPoint([&](FailureMode mode, std::int64_t n) {
+        armAllocationFailure(n, mode, ArmedThreads::kOthers);
+        EXPECT_EQ(run(), 0);
+        const CountdownReport seen = disarmAllocationFailure();
+        EXPECT_EQ(callbacks.load(), 1);
+        EXPECT_EQ(callbackStatus.load(), 0);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const bool failed = statuses[i] == 1 && std::isnan(results[i]);
+            const bool same =
+                statuses[i] == referenceStatuses[i] && sameBits(results[i], reference[i]);
+            if (!failed && !same) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u);
+        if (seen.failures == 0) return false;
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(statuses, referenceStatuses);
+        EXPECT_TRUE(std::equal(results.begin(), results.end(), reference.begin(), sameBits));
+        return true;
+    });
+    report("shared series", 0, points);
+    EXPECT_EQ(qvSetSeriesThreads(1), 0);
     resetLibrary();
 }
 

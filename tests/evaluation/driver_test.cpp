@@ -230,12 +230,13 @@ void onStackOf(std::size_t stackSize, Work work)
     pthread_join(thread, nullptr);
 }
 
-// A thread sanitizer's memory grows with the square of the nesting: about 0.9 GB for a chain of
-// 4 000 calls, 10 GB for 10 000. Under it the deep chain has 4 000 links, and the tests that nest
-// until a guard stops them run on a 3 MiB stack, where the stack guard ends the descent some two
-// thousand levels down; elsewhere they run on the calling thread, where the count guard does.
+// A thread sanitizer's memory grows with the square of the nesting: some 6 GB for a chain of
+// 4 000 calls whose bodies compile on their first call. Under it the deep chain has 1 500 links,
+// still more than a 2 MiB stack holds, and the tests that nest until a guard stops them run on a
+// 3 MiB stack, where the stack guard ends the descent; elsewhere they run on the calling thread,
+// where the count guard does.
 #if defined(__SANITIZE_THREAD__)
-constexpr int kDeepChain = 4000;
+constexpr int kDeepChain = 1500;
 constexpr std::size_t kGuardedStack = std::size_t{3} << 20;
 #else
 constexpr int kDeepChain = 10000;
