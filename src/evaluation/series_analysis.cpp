@@ -167,8 +167,7 @@ SeriesAnalysis analyseSeries(Pack& pack, FunctionPacks& functionPacks, std::stri
     return analyse(pack, functionPacks, target, true);
 }
 
-SeriesAnalysis analyseSeriesApart(Pack& pack, FunctionPacks& functionPacks,
-                                  std::string_view target)
+SeriesAnalysis analyseSeriesApart(Pack& pack, FunctionPacks& functionPacks, std::string_view target)
 {
     return analyse(pack, functionPacks, target, false);
 }

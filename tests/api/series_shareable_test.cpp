@@ -61,16 +61,12 @@ TEST_F(SeriesShareable, TellsIndependentItems)
         int32_t shareable;
     };
     const Case cases[] = {
-        {"x=1;r=x*x+sin(x)", "r", 1},
-        {"x=1;a=x+1;r=a*2", "r", 1},
-        {"x=1;r=f(x)", "r", 1},
-        {"x=1;r=hs(x)", "r", 1},
+        {"x=1;r=x*x+sin(x)", "r", 1}, {"x=1;a=x+1;r=a*2", "r", 1},
+        {"x=1;r=f(x)", "r", 1},       {"x=1;r=hs(x)", "r", 1},
         {"x=1;r=hu(x)", "r", 1},  // each process calls its own host functions
-        {"x=1;r=h(x)", "r", 1},
-        {"x=1;n=n+x", "n", 0},  // n holds what the previous item left
-        {"x=1;n=n+1;r=n*x", "r", 0},
-        {"x=1;r=x+rand(0,1)", "r", 0},
-        {"x=1;r=g(x)", "r", 0},  // rand reached through a user function
+        {"x=1;r=h(x)", "r", 1},       {"x=1;n=n+x", "n", 0},  // n holds what the previous item left
+        {"x=1;n=n+1;r=n*x", "r", 0},  {"x=1;r=x+rand(0,1)", "r", 0},
+        {"x=1;r=g(x)", "r", 0},       // rand reached through a user function
         {"x=1;r=x*2;n=n+1", "r", 1},  // the statement after the target is not evaluated
     };
     for (const Case& c : cases) {
@@ -95,11 +91,8 @@ TEST_F(SeriesShareable, Refusals)
         int32_t status;
     };
     const Case cases[] = {
-        {"Q", "r", "x", 257},
-        {nullptr, "r", "x", 257},
-        {"P", "s", "x", 773},
-        {"P", "r", "y", 773},
-        {"P", nullptr, "x", 773},
+        {"Q", "r", "x", 257}, {nullptr, "r", "x", 257}, {"P", "s", "x", 773},
+        {"P", "r", "y", 773}, {"P", nullptr, "x", 773},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.pack ? c.pack : "(null)") << " "
