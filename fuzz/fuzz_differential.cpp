@@ -32,6 +32,7 @@
 #include "evaluation/parallel_series.h"
 #include "evaluation/program.h"
 #include "fuzz_support.h"
+#include "workspace/dependency_check.h"
 #include "workspace/host_functions.h"
 #include "workspace/pack_transfer.h"
 #include "workspace/statements.h"
@@ -522,6 +523,9 @@ void runStep(Sides& sides, Generator& generator)
             double results[2] = {0.0, 0.0};
             int side = 0;
             onBoth(sides, [&](Workspace& w, ErrorCode& s) {
+                // As every evaluation does first: calls in a cycle would only end where the
+                // stack runs short, which differs between the two sides' frames.
+                if (hasFunctionCycle(w.functionPacks, s)) return false;
                 return callUserFunction(w.functionPacks, function,
                                         std::span<const double>(arguments, count), results[side++],
                                         s);
@@ -635,11 +639,11 @@ void runSeriesStep(Sides& sides, Generator& generator)
     compareSeries(results, statuses);
 
     randState = 0;
-    const ErrorCode sequential = runSeriesOn(sides.reference, handle, target, variable, values, 1,
-                                             results[0], statuses[0]);
+    const ErrorCode sequential =
+        runSeriesOn(sides.reference, handle, target, variable, values, 1, results[0], statuses[0]);
     randState = 0;
-    const ErrorCode shared = runSeriesOn(sides.compiled, handle, target, variable, values,
-                                         threads, results[1], statuses[1]);
+    const ErrorCode shared = runSeriesOn(sides.compiled, handle, target, variable, values, threads,
+                                         results[1], statuses[1]);
     if (sequential != shared) fail("series status");
     compareSeries(results, statuses);
     comparePacks(sides.reference.packs, sides.compiled.packs);

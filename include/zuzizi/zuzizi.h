@@ -531,10 +531,10 @@ QV_API void qvStopEvaluation(void);
  * function reached was declared with #QV_HOST_THREAD_SAFE. Otherwise, and for fewer than 1024
  * items per thread, the series runs on the worker alone, exactly as with one thread. The first
  * item always runs alone (it compiles what the others run); a series whose first items fail before
- * the assignment that creates a variable runs alone until one gets past it (16 items at most). After a stop on several
- * threads the items not reached need not be the last ones. The internal variables of user
- * functions (qvSaveWorkspace() writes them) hold the last call's arguments as in sequence unless
- * the last 65 items all fail; then they may hold those of an earlier call.
+ * the assignment that creates a variable runs alone until one gets past it (16 items at most).
+ * After a stop on several threads the items not reached need not be the last ones. The internal
+ * variables of user functions (qvSaveWorkspace() writes them) hold the last call's arguments as in
+ * sequence unless the last 65 items all fail; then they may hold those of an earlier call.
  */
 QV_API int32_t qvEvaluateSeries(EvaluationCallback callback, int32_t packHandle,
                                 const char* packName, const char* target, const char* variable,

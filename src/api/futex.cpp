@@ -34,6 +34,11 @@ void waitOnWord(const std::atomic<std::uint32_t>& word, std::uint32_t expected,
     (void)syscall(SYS_futex, address(word), FUTEX_WAIT_PRIVATE, expected, &timeout, nullptr, 0);
 }
 
+void waitOnWord(const std::atomic<std::uint32_t>& word, std::uint32_t expected) noexcept
+{
+    (void)syscall(SYS_futex, address(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
 void wakeOneOnWord(const std::atomic<std::uint32_t>& word) noexcept
 {
     (void)syscall(SYS_futex, address(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);

@@ -14,6 +14,9 @@ namespace zuzizi {
 void waitOnWord(const std::atomic<std::uint32_t>& word, std::uint32_t expected,
                 std::chrono::steady_clock::time_point deadline) noexcept;
 
+// As waitOnWord, with no deadline.
+void waitOnWord(const std::atomic<std::uint32_t>& word, std::uint32_t expected) noexcept;
+
 // Wakes one thread waiting on `word`.
 void wakeOneOnWord(const std::atomic<std::uint32_t>& word) noexcept;
 

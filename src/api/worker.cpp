@@ -31,8 +31,6 @@ using Clock = std::chrono::steady_clock;
 // finds it parked at once. Either way a request costs the thread at most this much besides its
 // own work and one park.
 constexpr std::chrono::nanoseconds kWatchLimit = std::chrono::microseconds(15);
-// The longest a parked thread sleeps before it looks at its word again.
-constexpr std::chrono::milliseconds kRecheckAfter{100};
 // How many of the latest gaps the prediction looks at.
 constexpr std::size_t kGapsKept = 8;
 // How long a parked thread keeps the stack pages of its last evaluation.
@@ -139,17 +137,17 @@ void releaseStackBelowHere(std::uintptr_t stackLow) noexcept
 }
 
 // Sleeps on the thread's word until a signal replaces kParked, at most until `deadline` when one
-// is given; true when a signal came. Each sleep lasts kRecheckAfter at most, so a parked thread
-// looks at its word again at least that often whatever happened to a wake.
+// is given; true when a signal came.
 bool parkUntilSignal(EvaluationThread& self, const Clock::time_point* deadline) noexcept
 {
     for (;;) {
         if (self.signal.load(std::memory_order_acquire) != EvaluationThread::kParked) return true;
-        const Clock::time_point now = Clock::now();
-        if (deadline != nullptr && now >= *deadline) return false;
-        Clock::time_point until = now + kRecheckAfter;
-        if (deadline != nullptr && *deadline < until) until = *deadline;
-        waitOnWord(self.signal, EvaluationThread::kParked, until);
+        if (deadline == nullptr) {
+            waitOnWord(self.signal, EvaluationThread::kParked);
+        } else {
+            if (Clock::now() >= *deadline) return false;
+            waitOnWord(self.signal, EvaluationThread::kParked, *deadline);
+        }
     }
 }
 
