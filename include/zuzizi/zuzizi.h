@@ -554,6 +554,25 @@ QV_API int32_t qvSetSeriesThreads(int32_t count);
  *         replaced by the processor count). Never looks at the busy state.
  */
 QV_API int32_t qvGetSeriesThreads(void);
+/**
+ * Tells whether the items of the series of qvEvaluateSeries() over @p variable through @p target
+ * are independent of one another, so that evaluating them in separate processes, each from the
+ * same saved workspace (qvSaveWorkspace()), gives the results and statuses of the series in
+ * sequence bit for bit. The test is the one by which a series is shared over threads, with one
+ * difference: a host function reached does not make the items dependent, whether or not it was
+ * declared #QV_HOST_THREAD_SAFE, since each process calls its own. Its result is taken to depend
+ * on its arguments alone (state it keeps between calls is the host's concern). Items depend on
+ * each other when a statement up to @p target, or the body of a user function or constant they
+ * reach, reads a variable the evaluation assigns before assigning it (it would read what the
+ * previous item left, as in "n = n + 1"), or when rand is reached. Compiles the programs that no
+ * longer match their pack, as the next evaluation would.
+ * @param[out] shareable Receives 1 when the items are independent, 0 otherwise.
+ * @return 0; #QV_BUSY while an evaluation runs; #QV_PACK_NOT_FOUND (257);
+ *         #QV_STATEMENT_NOT_FOUND (773) when @p target or @p variable is not a statement of the
+ *         pack.
+ */
+QV_API int32_t qvGetSeriesShareable(int32_t packHandle, const char* packName, const char* target,
+                                    const char* variable, int32_t* shareable);
 /** @} */
 
 /**

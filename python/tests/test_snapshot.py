@@ -184,6 +184,33 @@ class PoolSweep(unittest.TestCase):
         self.assertEqual(list(statuses), reference_statuses)
         self.assertEqual(sorted(set(reference_statuses)), [0, 1027, 65536])
 
+    def test_series_reading_what_an_earlier_item_left_equals_the_series(self):
+        # n carries the running sum from item to item: chunks starting from the snapshot would
+        # each restart it, so the sweep runs this series as one chunk.
+        zuzizi.Pack("C").add("x=0; n=n+x")
+        snapshot = zuzizi.Snapshot.take()
+        self.assertFalse(zuzizi.series_shareable("C", "n", "x"))
+        values = [0.25 * i - 3.0 for i in range(40)]  # exact sums: Python adds the same bits
+        reference, reference_statuses = zuzizi.series("C", "n", "x", values)
+        running, total = [], 0.0
+        for value in values:
+            total += value
+            running.append(total)
+        self.assertEqual(bits(reference), bits(running))
+        results, statuses = zuzizi.dask.sweep(snapshot, "C", "n", "x", values, processes=2,
+                                              chunks=4)
+        self.assertEqual(bits(results), bits(reference))
+        self.assertEqual(list(statuses), reference_statuses)
+
+    def test_shareable_tells_independent_items(self):
+        build_sweep_workspace()
+        self.assertTrue(zuzizi.series_shareable("P", "r", "x"))  # a host function counts not
+        zuzizi.Pack.open("P").add("z=x+rand(0,1)")
+        self.assertFalse(zuzizi.series_shareable("P", "z", "x"))
+        with self.assertRaises(zuzizi.ZuzError) as caught:
+            zuzizi.series_shareable("P", "missing", "x")
+        self.assertEqual(caught.exception.code, 773)
+
     def test_missing_host_function_fails_before_any_chunk(self):
         build_sweep_workspace()
         snapshot = zuzizi.Snapshot.take()

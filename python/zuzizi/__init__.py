@@ -884,6 +884,6 @@ def set_integration_method(method: int, tolerance: float, count: int, extra: int
 
 
 # Workspace snapshots and the per-item series; the sweeps over many processes are zuzizi.dask.
-from .snapshot import Snapshot, load, save, series  # noqa: E402
+from .snapshot import Snapshot, load, save, series, series_shareable  # noqa: E402
 
-__all__ += ["Snapshot", "save", "load", "series"]
+__all__ += ["Snapshot", "save", "load", "series", "series_shareable"]

@@ -90,6 +90,7 @@ _SIGNATURES = {
     "qvStopEvaluation": (None, []),
     "qvSetSeriesThreads": (_I32, [_I32]),
     "qvGetSeriesThreads": (_I32, []),
+    "qvGetSeriesShareable": (_I32, [_I32, _STR, _STR, _STR, ctypes.POINTER(_I32)]),
     "qvEvaluateSeries": (_I32, [CALLBACK, _I32, _STR, _STR, _STR, ctypes.POINTER(_DBL), _I32,
                                 ctypes.POINTER(_DBL), ctypes.POINTER(_I32)]),
     "qvGetFailure": (_I32, [_BUF, ctypes.POINTER(_I32), _BUF]),

@@ -8,10 +8,11 @@ pool of processes.
     results, statuses = zuzizi.dask.sweep(snapshot, "P", "r", "x", values, client=client)
 
 Each worker process loads the library and the snapshot once and keeps them for its later
-chunks; a chunk runs the library's own series (qvEvaluateSeries) on its values. The results are
-those of the single-process series bit for bit when an item's result does not depend on what the
-items before it left in the pack (a variable carried from one evaluation to the next): every chunk
-starts from the snapshot's state. Dask (Debian's python3-distributed) is needed only with a
+chunks; a chunk runs the library's own series (qvEvaluateSeries) on its values, starting from the
+snapshot's state. The results are those of the single-process series bit for bit: a worker first
+asks the library (qvGetSeriesShareable) whether the items are independent of one another, and a
+series whose items are not (one reading a variable an earlier item left, as in "n = n + 1", or
+drawing rand) runs as a single chunk on one worker, exactly as the sequential series. Dask (Debian's python3-distributed) is needed only with a
 client, NumPy (python3-numpy) only for array results; `import zuzizi` needs neither.
 """
 import array
@@ -25,7 +26,7 @@ import threading
 from typing import Any, Callable, Dict, Iterable, List, Optional, SupportsFloat, Tuple, Union
 
 import zuzizi as _zuzizi
-from .snapshot import Snapshot, _numbers, _series_arrays
+from .snapshot import Snapshot, _numbers, _series_arrays, series_shareable
 
 __all__ = ["sweep"]
 
@@ -87,6 +88,21 @@ def _run_chunk(snapshot: Snapshot, host_functions: HostFunctions, pack: Union[st
         return _series_arrays(pack, target, variable, values)
 
 
+def _shareable(snapshot: Snapshot, host_functions: HostFunctions, pack: Union[str, int],
+               target: str, variable: str, caller: int) -> bool:
+    """On a worker: whether the series' items are independent of one another in the snapshot's
+    state (qvGetSeriesShareable). False when the library refuses: the one chunk then reports the
+    series' own refusal, as a single-process series would."""
+    if os.getpid() == caller:
+        raise RuntimeError(_IN_PROCESS)
+    with _worker_lock:
+        _prepare(snapshot, host_functions)
+        try:
+            return series_shareable(pack, target, variable)
+        except _zuzizi.ZuzError:
+            return False
+
+
 # The snapshot of a process of the local pool, loaded by its initializer.
 _pool_snapshot: Optional[Tuple[Snapshot, HostFunctions]] = None
 
@@ -103,6 +119,11 @@ def _run_pool_chunk(pack: Union[str, int], target: str, variable: str, values: "
     assert _pool_snapshot is not None
     return _run_chunk(_pool_snapshot[0], _pool_snapshot[1], pack, target, variable, values,
                       caller, threads)
+
+
+def _pool_shareable(pack: Union[str, int], target: str, variable: str, caller: int) -> bool:
+    assert _pool_snapshot is not None
+    return _shareable(_pool_snapshot[0], _pool_snapshot[1], pack, target, variable, caller)
 
 
 def _checked_host_functions(snapshot: Snapshot,
@@ -155,6 +176,8 @@ def _pool_sweep(snapshot: Snapshot, hosts: HostFunctions, key: Union[str, int], 
     with concurrent.futures.ProcessPoolExecutor(max_workers=processes, mp_context=context,
                                                 initializer=_start_pool_worker,
                                                 initargs=(snapshot, hosts)) as pool:
+        if not pool.submit(_pool_shareable, key, target, variable, os.getpid()).result():
+            chunks = 1
         futures = [pool.submit(_run_pool_chunk, key, target, variable, chunk, os.getpid(),
                                threads)
                    for chunk in _chunks(numbers, chunks or 4 * processes)]
@@ -172,6 +195,14 @@ def _dask_sweep(client: Any, snapshot: Snapshot, hosts: HostFunctions, key: Unio
     workers = max(1, len(client.scheduler_info().get("workers", {})))
     # Unhashed: a key shared with an earlier sweep's data could be released under this one.
     shared = client.scatter([(snapshot, hosts)], broadcast=True, hash=False)[0]
+    shareable = client.submit(_shareable_shared, shared, key, target, variable, os.getpid(),
+                              pure=False)
+    try:
+        if not shareable.result():
+            chunks = 1
+    except BaseException:
+        client.cancel([shareable, shared])
+        raise
     pieces = client.scatter(_chunks(numbers, chunks or 4 * workers), hash=False)
     futures = [client.submit(_run_chunk_shared, shared, key, target, variable, piece, os.getpid(),
                              threads, pure=False)
@@ -181,6 +212,11 @@ def _dask_sweep(client: Any, snapshot: Snapshot, hosts: HostFunctions, key: Unio
     except BaseException:  # the other chunks are of no use once one has failed
         client.cancel(futures + pieces + [shared])
         raise
+
+
+def _shareable_shared(shared: Tuple[Snapshot, HostFunctions], pack: Union[str, int], target: str,
+                      variable: str, caller: int) -> bool:
+    return _shareable(shared[0], shared[1], pack, target, variable, caller)
 
 
 def _run_chunk_shared(shared: Tuple[Snapshot, HostFunctions], pack: Union[str, int], target: str,
@@ -204,7 +240,13 @@ def sweep(snapshot: Union[Snapshot, bytes, str], pack: Union[str, int, "_zuzizi.
     otherwise to the Dask `client`, or to the current one (distributed.get_client()) when it is
     None. Its workers must be processes. `host_functions` gives a module-level Python function
     for each host function the snapshot uses ({name: function}); a missing one raises ValueError
-    before any chunk runs. `chunks` is the number of chunks (four per worker by default).
+    before any chunk runs. `chunks` is the number of chunks (four per worker by default) for a
+    series whose items are independent of one another (see series_shareable, asked on a worker
+    in the snapshot's state; host functions do not count against it, each process calling its
+    own, their results taken to depend on their arguments alone); any other series, one that
+    reads a variable an earlier item left (as in "n = n + 1") or reaches rand, runs as a single
+    chunk on one worker, exactly the sequential series, so that the results are those of the
+    single-process series bit for bit either way.
     `threads` is the number of threads one worker's series may share its items over when they
     are independent (1 by default: a cluster runs one worker process per core; 0 for every
     processor of the worker)."""

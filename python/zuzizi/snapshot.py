@@ -186,6 +186,19 @@ def _series_arrays(pack: Union[str, int, "_zuzizi.Pack"], target: str, variable:
     return results, statuses
 
 
+def series_shareable(pack: Union[str, int, "_zuzizi.Pack"], target: str, variable: str) -> bool:
+    """Whether the items of the series of `pack` over `variable` through `target` are independent
+    of one another (qvGetSeriesShareable), so that processes each starting from one snapshot give
+    the single-process series bit for bit: False when an item may read a variable an earlier one
+    left (as in "n = n + 1") or rand is reached; host functions do not count against it. ZuzError
+    for a missing pack or statement, or while an evaluation runs."""
+    shareable = ctypes.c_int32(0)
+    _zuzizi._check(_lib.qvGetSeriesShareable(*_pack_key(pack), _zuzizi._text(target),
+                                             _zuzizi._text(variable), ctypes.byref(shareable)),
+                   "analysing the series")
+    return shareable.value != 0
+
+
 def series(pack: Union[str, int, "_zuzizi.Pack"], target: str, variable: str,
            values: Iterable[SupportsFloat],
            threads: Optional[int] = None) -> Tuple[List[float], List[int]]:

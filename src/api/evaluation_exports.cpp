@@ -9,6 +9,9 @@
 #include "api/context.h"
 #include "api/guard.h"
 #include "api/worker.h"
+#include "evaluation/series_analysis.h"
+#include "workspace/packs.h"
+#include "workspace/statements.h"
 #include "zuzizi/zuzizi.h"
 
 namespace zuzizi {
@@ -104,6 +107,24 @@ QV_API int32_t qvSetSeriesThreads(int32_t count)
 QV_API int32_t qvGetSeriesThreads(void)
 {
     return context().seriesThreads.load();
+}
+
+// A change claim: the analysis compiles the programs that no longer match their packs.
+QV_API int32_t qvGetSeriesShareable(int32_t packHandle, const char* packName, const char* target,
+                                    const char* variable, int32_t* shareable)
+{
+    return runGuarded([&](Workspace& workspace) {
+        Pack* pack = findPack(workspace.packs, packHandle, hostString(packName));
+        if (pack == nullptr) return ErrorCode::kPackNotFound;
+        Expression* statement = findExpression(*pack, hostString(target));
+        if (statement == nullptr || findExpression(*pack, hostString(variable)) == nullptr) {
+            return ErrorCode::kStatementNotFound;
+        }
+        const SeriesAnalysis analysis =
+            analyseSeriesApart(*pack, workspace.functionPacks, statement->name);
+        if (shareable != nullptr) *shareable = analysis.plan == SeriesPlan::kSequential ? 0 : 1;
+        return ErrorCode::kOk;
+    });
 }
 
 // Only the first stop after a request acts; it reports 3 itself once the request has ended or the

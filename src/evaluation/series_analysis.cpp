@@ -25,7 +25,10 @@ bool assigns(Opcode op) noexcept
 
 class Walk {
 public:
-    explicit Walk(FunctionPacks& functionPacks) noexcept : functionPacks_(functionPacks) {}
+    Walk(FunctionPacks& functionPacks, bool hostsNeedThreadSafety) noexcept
+        : functionPacks_(functionPacks), hostsNeedThreadSafety_(hostsNeedThreadSafety)
+    {
+    }
 
     SeriesPlan plan = SeriesPlan::kParallel;
 
@@ -112,7 +115,9 @@ private:
         Pack* function = findPack(functionPacks_, 0, symbol.name);
         if (function == nullptr) return;  // every item fails the same way
         if (function->kind == PackKind::kHostFunction) {
-            if (!function->host.threadSafe) worsen(SeriesPlan::kSequential);
+            if (hostsNeedThreadSafety_ && !function->host.threadSafe) {
+                worsen(SeriesPlan::kSequential);
+            }
             return;
         }
         auto [visit, first] = walked_.try_emplace(function, false);
@@ -133,22 +138,38 @@ private:
     }
 
     FunctionPacks& functionPacks_;
+    bool hostsNeedThreadSafety_;
     std::unordered_map<const Pack*, bool> walked_;  // true once walked, false while walking
 };
 
 }  // namespace
 
-SeriesAnalysis analyseSeries(Pack& pack, FunctionPacks& functionPacks, std::string_view target)
+namespace {
+
+SeriesAnalysis analyse(Pack& pack, FunctionPacks& functionPacks, std::string_view target,
+                       bool hostsNeedThreadSafety)
 {
     SeriesAnalysis analysis;
     std::unique_ptr<Program> spare;
     ErrorCode status = ErrorCode::kOk;
     Program* program = prepareProgram(pack, functionPacks, target, spare, status);
     if (program == nullptr) return analysis;
-    Walk walk(functionPacks);
+    Walk walk(functionPacks, hostsNeedThreadSafety);
     walk.program(*program, &analysis.assigned);
     analysis.plan = walk.plan;
     return analysis;
+}
+
+}  // namespace
+
+SeriesAnalysis analyseSeries(Pack& pack, FunctionPacks& functionPacks, std::string_view target)
+{
+    return analyse(pack, functionPacks, target, true);
+}
+
+SeriesAnalysis analyseSeriesApart(Pack& pack, FunctionPacks& functionPacks, std::string_view target)
+{
+    return analyse(pack, functionPacks, target, false);
 }
 
 }  // namespace zuzizi

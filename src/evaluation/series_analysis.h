@@ -36,4 +36,10 @@ struct SeriesAnalysis {
 [[nodiscard]] SeriesAnalysis analyseSeries(Pack& pack, FunctionPacks& functionPacks,
                                            std::string_view target);
 
+// As analyseSeries for items evaluated in separate processes, each with its own library: a host
+// function reached does not make the plan sequential, whether or not it is thread-safe, since no
+// two items call the same one at once. Throws std::bad_alloc.
+[[nodiscard]] SeriesAnalysis analyseSeriesApart(Pack& pack, FunctionPacks& functionPacks,
+                                                std::string_view target);
+
 }  // namespace zuzizi
