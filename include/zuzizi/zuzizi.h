@@ -566,6 +566,10 @@ QV_API int32_t qvGetSeriesThreads(void);
  * reach, reads a variable the evaluation assigns before assigning it (it would read what the
  * previous item left, as in "n = n + 1"), or when rand is reached. Compiles the programs that no
  * longer match their pack, as the next evaluation would.
+ * @param packHandle The pack's handle, used when @p packName is empty.
+ * @param packName The pack's name.
+ * @param target The statement whose value each item gives.
+ * @param variable The statement that each item sets to its value.
  * @param[out] shareable Receives 1 when the items are independent, 0 otherwise.
  * @return 0; #QV_BUSY while an evaluation runs; #QV_PACK_NOT_FOUND (257);
  *         #QV_STATEMENT_NOT_FOUND (773) when @p target or @p variable is not a statement of the
