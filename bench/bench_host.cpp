@@ -27,14 +27,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "host_completion.h"
 #include "zuzizi/zuzizi.h"
 
 #if ZUZIZI_HAVE_MUPARSER
@@ -52,39 +51,9 @@ constexpr int kStatements = 1000;
 constexpr int kSeriesItems = 100000;
 constexpr int kRepeats = 5;
 
-// The host side of an evaluation: the callback stores the status and wakes the waiting host,
-// notifying after the unlock so the woken thread does not block on the mutex again.
-struct Completion {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::int32_t status = 0;
-};
-
-Completion completion;
-
-void onEvaluated(std::int32_t status)
-{
-    {
-        std::lock_guard lock(completion.mutex);
-        completion.status = status;
-        completion.finished = true;
-    }
-    completion.done.notify_one();
-}
-
-void arm()
-{
-    std::lock_guard lock(completion.mutex);
-    completion.finished = false;
-}
-
-std::int32_t awaitCompletion()
-{
-    std::unique_lock lock(completion.mutex);
-    completion.done.wait(lock, [] { return completion.finished; });
-    return completion.status;
-}
+using bench::arm;
+using bench::awaitCompletion;
+using bench::onEvaluated;
 
 void fail(const char* what, std::int32_t status)
 {

@@ -15,14 +15,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <vector>
 
+#include "host_completion.h"
 #include "zuzizi/zuzizi.h"
 
 #if ZUZIZI_HAVE_MUPARSER
@@ -37,24 +36,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::int32_t kItems = 10000000;
 constexpr int kThreadCounts[] = {1, 2, 4, 8};
 
-struct Completion {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::int32_t status = 0;
-};
-
-Completion completion;
-
-void onEvaluated(std::int32_t status)
-{
-    {
-        std::lock_guard lock(completion.mutex);
-        completion.status = status;
-        completion.finished = true;
-    }
-    completion.done.notify_one();
-}
+using bench::arm;
+using bench::awaitCompletion;
+using bench::onEvaluated;
 
 void check(const char* what, std::int32_t status)
 {
@@ -130,17 +114,12 @@ double runOurs(int threads)
 {
     Data& d = data();
     check("qvSetSeriesThreads", qvSetSeriesThreads(threads));
-    {
-        std::lock_guard lock(completion.mutex);
-        completion.finished = false;
-    }
+    arm();
     const double cpuStart = processCpuNs();
     const Clock::time_point start = Clock::now();
     check("qvEvaluateSeries", qvEvaluateSeries(onEvaluated, 0, "sweep", "r", "x", d.values.data(),
                                                kItems, d.results.data(), d.statuses.data()));
-    std::unique_lock lock(completion.mutex);
-    completion.done.wait(lock, [] { return completion.finished; });
-    check("series callback", completion.status);
+    check("series callback", awaitCompletion());
     const double wall = elapsedNs(start) / kItems;
     lastCpuNs = (processCpuNs() - cpuStart) / kItems;
     return wall;
