@@ -56,6 +56,13 @@ class Terminal:
             time.sleep(0.01)
         os.write(self.fd, text)
 
+    def await_line_editor(self, seconds=2.0):
+        """Waits until the line editor has the terminal in its own, non-canonical mode again (as
+        after a Ctrl-C at the prompt), so that the next keys are not echoed by the terminal too."""
+        deadline = time.monotonic() + seconds
+        while termios.tcgetattr(self.fd)[3] & termios.ICANON and time.monotonic() < deadline:
+            time.sleep(0.005)
+
     def send(self, line):
         """Types a line and gives what it printed, without its echo and the next prompt."""
         self.type(line.encode() + b"\r")
@@ -186,6 +193,7 @@ class Session(unittest.TestCase):
             terminal.expect(b"y = 1/0")
             os.write(terminal.fd, b"\x03")
             terminal.expect(PROMPT)
+            terminal.await_line_editor()
             self.assertEqual(terminal.send("y = 3"), "y = 3\n")
             terminal.type(b"\x04")
             self.assertEqual(terminal.finish()[1], 0)
